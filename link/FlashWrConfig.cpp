@@ -1,0 +1,68 @@
+#include "link/FlashWrConfig.h"
+
+namespace nv7 {
+
+namespace {
+
+constexpr DeviceCodeBytes kCode7n05{'7', 'n', '0', '5'};
+constexpr DeviceCodeBytes kCode7805{'7', '8', '0', '5'};
+constexpr DeviceCodeBytes kCode8a02{'8', 'a', '0', '2'};  // RX231
+constexpr DeviceCodeBytes kCode7505{'7', '5', '0', '5'};  // RX630
+
+// RomStart by ROM-size code, the index of the settings dialog's size list.
+constexpr std::uint32_t kRomStartBySize[] = {
+    0xFFFF0000,  //  0 "4K"
+    0xFFFF0000,  //  1 "8K"
+    0xFFFF0000,  //  2 "12K"
+    0xFFFF0000,  //  3 "16K"
+    0xFFFF0000,  //  4 "24K"
+    0xFFFF8000,  //  5 "32K"
+    0xFFFF4000,  //  6 "48K"
+    0xFFFF0000,  //  7 "64K"
+    0xFFFE8000,  //  8 "96K"
+    0xFFFE0000,  //  9 "128K"
+    0xFFFF0000,  // 10 "192K"
+    0xFFFC0000,  // 11 "256K"
+    0xFFFF0000,  // 12 "320K"
+    0xFFFA0000,  // 13 "384K"
+    0xFFF80000,  // 14 "512K"
+    0xFFF40000,  // 15 "768K"
+    0xFFF00000,  // 16 "1M"
+    0xFFE80000,  // 17 "1.5M"
+    0xFFE00000,  // 18 "2M"
+};
+
+}  // namespace
+
+std::uint32_t RomStartForSizeCode(std::int32_t romSizeCode) {
+    constexpr std::int32_t count = sizeof(kRomStartBySize) / sizeof(kRomStartBySize[0]);
+    if (romSizeCode < 0 || romSizeCode >= count) return 0xFFFF0000;
+    return kRomStartBySize[romSizeCode];
+}
+
+void SetCpuRomSize(RomWindow& window, std::int32_t cpuType, std::int32_t romSizeCode) {
+    window.CrcEnd = kCrcEnd;
+    switch (cpuType) {
+        case 2:
+        case 4:
+            break;  // device code left as it was
+        case 3:
+            window.DeviceCode = kCode7805;
+            break;
+        case 5:
+            window.DeviceCode = kCode8a02;
+            break;
+        case 6:
+            window.DeviceCode = kCode7505;
+            break;
+        default:  // 0, 1, 7 and anything else
+            window.DeviceCode = kCode7n05;
+            break;
+    }
+    if (cpuType >= 2 && cpuType <= 7) {
+        window.RomStart = RomStartForSizeCode(romSizeCode);
+        window.RomEnd = 0xFFFFFFFF;
+    }
+}
+
+}  // namespace nv7

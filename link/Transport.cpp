@@ -1,0 +1,217 @@
+// Construction, the log, the receive ring and the port of the controller.
+#include <exception>
+
+#include "link/FlashWrRx1.h"
+#include "platform/Clock.h"
+
+namespace nv7 {
+
+namespace {
+
+constexpr int kMemoLineLimit = 1000;
+
+FlowControl flowControlFor(std::int32_t flowCont) {
+    switch (flowCont) {
+        case 1:
+            return FlowControl::Hardware;
+        case 2:
+            return FlowControl::Software;
+        default:
+            return FlowControl::None;
+    }
+}
+
+Parity parityFor(std::int32_t parityBits) {
+    switch (parityBits & 0xFF) {
+        case 1:
+            return Parity::Odd;
+        case 2:
+            return Parity::Even;
+        case 3:
+            return Parity::Mark;
+        case 4:
+            return Parity::Space;
+        default:
+            return Parity::None;
+    }
+}
+
+QString comName(std::int32_t number) { return QStringLiteral("COM%1").arg(number); }
+
+std::uint32_t tickStart = 0;
+
+}  // namespace
+
+bool TickElapsed(std::uint32_t now, std::uint32_t start, std::uint32_t ms) {
+    return static_cast<std::uint32_t>(now - start) >= ms;
+}
+
+bool TickTimeout(int mode, std::uint32_t ms) {
+    switch (mode) {
+        case 0:
+            tickStart = processClock().tickCount();
+            return true;
+        case 1:
+            return TickElapsed(processClock().tickCount(), tickStart, ms);
+        default:
+            return false;
+    }
+}
+
+TFlashWrRXCont::TFlashWrRXCont(OperatorDisplay* owner, LogMemo* memo,
+                               const TFlashWrConfig& settings, LinkServices services)
+    : owner_(owner),
+      memo_(memo),
+      port_(std::move(services.port)),
+      pump_(services.pump),
+      messageBox_(services.messageBox),
+      accessSettings_(std::move(services.accessSettings)) {
+    LinkMessage.clear();
+    FlashWrConfig = settings;
+    SetCpuRomSize(FlashWrConfig.fCPUType, FlashWrConfig.fROMSize);
+    LinkReady = false;
+    ReWriteMode = false;
+    fDispDebugInfo = false;
+    fDispTxInfo = true;
+    fDispRecInfo = true;
+    InitRomImage();
+    if (FlashWrConfig.Port == 0) FlashWrConfig.Port = 1;
+    port_->setBytesReceivedHandler([this](std::size_t count) { CommX1RxChar(count); });
+    port_->setLineErrorHandler([this](LineErrors errors) { CommX1Error(errors); });
+    port_->setPortName(comName(FlashWrConfig.Port));
+    ApplyPortSettings();
+}
+
+TFlashWrRXCont::~TFlashWrRXCont() {
+    ClosePort();
+    port_->setBytesReceivedHandler(nullptr);
+    port_->setLineErrorHandler(nullptr);
+}
+
+void TFlashWrRXCont::ApplyPortSettings() {
+    port_->setBaudRate(FlashWrConfig.BaudRate);
+    port_->setParity(parityFor(FlashWrConfig.ParityBits));
+    port_->setFlowControl(flowControlFor(FlashWrConfig.FlowCont));
+}
+
+void TFlashWrRXCont::SetCpuRomSize(std::int32_t cpuType, std::int32_t romSizeCode) {
+    FlashWrConfig.fCPUType = cpuType;
+    FlashWrConfig.fROMSize = romSizeCode;
+    RomWindow window{DeviceCode, RomStart, RomEnd, CrcEnd};
+    nv7::SetCpuRomSize(window, cpuType, romSizeCode);
+    DeviceCode = window.DeviceCode;
+    RomStart = window.RomStart;
+    RomEnd = window.RomEnd;
+    CrcEnd = window.CrcEnd;
+}
+
+AccessSettings TFlashWrRXCont::ReadAccessSettings() const {
+    return accessSettings_ ? accessSettings_() : loadAccessSettings();
+}
+
+void TFlashWrRXCont::AddLog(const QString& text, bool force) {
+    if (!(fDispDebugInfo || force) || memo_ == nullptr) return;
+    if (memo_->lineCount() >= kMemoLineLimit) memo_->clear();
+    memo_->appendLine(text);
+}
+
+QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* bytes,
+                                 std::size_t count) {
+    QString text = prefix;
+    text.reserve(prefix.size() + static_cast<int>(count) * 3);
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+        text += QLatin1Char(digits[bytes[i] & 0x0F]);
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
+    if (count == 0) return;
+    std::vector<std::uint8_t> bytes(count);
+    bytes.resize(port_->read(bytes.data(), count));
+    if (bytes.empty()) return;
+    const std::size_t dropped = ring_.store(bytes.data(), bytes.size());
+    if (dropped > 0 && !overflowLogged_) {
+        // Callers clear the ring before every command, so this means a peer
+        // that talks without being asked; keep what is unread, log it once.
+        overflowLogged_ = true;
+        AddLog(QStringLiteral("<RxOver: %1 bytes dropped, receive buffer full>").arg(dropped),
+               true);
+    }
+    if (fDispRecInfo) AddLog(ByteDump(QStringLiteral("RX: "), bytes));
+}
+
+void TFlashWrRXCont::RxClear() {
+    ring_.clear();
+    overflowLogged_ = false;
+}
+
+std::int64_t TFlashWrRXCont::SendBytes(const std::uint8_t* bytes, std::size_t count,
+                                       bool clearFirst, bool quiet) {
+    if (clearFirst) RxClear();
+    if (!port_->isOpen()) return 0;
+    const std::int64_t written = port_->write(bytes, count);
+    if (fDispTxInfo && !quiet) AddLog(ByteDump(QStringLiteral("TX: "), bytes, count));
+    return written;
+}
+
+bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
+    if (port_->isOpen()) ClosePort();
+    ring_.resetPositions();
+    overflowLogged_ = false;
+    const QString name = comName(portNumber);
+    port_->setPortName(name);
+    if (!port_->isOpen()) {
+        QString reason;
+        if (!port_->open(&reason)) {
+            if (messageBox_) {
+                QString text = name + QStringLiteral("がオープン出来ません!!\n\n") +
+                               QStringLiteral("  ポートを及びパラメータ設定を再確認してください。");
+                if (!reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
+                messageBox_->showMessage(text);
+            }
+            return false;
+        }
+        port_->setRts(true);
+        port_->setDtr(true);
+    }
+    return port_->isOpen();
+}
+
+void TFlashWrRXCont::ClosePort() {
+    try {
+        if (port_->isOpen()) port_->close();
+    } catch (const std::exception&) {
+        // a failing close changes nothing for the caller
+    }
+}
+
+void TFlashWrRXCont::CommX1Error(LineErrors errors) {
+    if (!fDispDebugInfo) return;
+    static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
+                                        "IO",    "Mode",   "RxOver",  "TxFull"};
+    QStringList present;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (errors & (1u << bit)) present << QLatin1String(names[bit]);
+    }
+    AddLog(present.isEmpty() ? QStringLiteral("<Ok>")
+                             : QStringLiteral("<ComError:%1>").arg(present.join(QLatin1Char(','))));
+}
+
+void TFlashWrRXCont::Sleep(std::uint32_t ms) { processClock().sleep(ms); }
+
+bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
+    TickTimeout(0, limitMs);
+    for (;;) {
+        if (pump_) pump_->processMessages();
+        Sleep(10);
+        if (RxCount() >= count) return true;
+        if (pump_) pump_->processMessages();
+        if (TickTimeout(1, limitMs)) return false;
+    }
+}
+
+}  // namespace nv7

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace nv7 {
+
+// A plain modal message box with one text and an OK button.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    virtual void showMessage(const QString& text) = 0;
+};
+
+}  // namespace nv7

@@ -1,0 +1,158 @@
+#include "platform/PortNames.h"
+
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace nv7 {
+
+std::optional<int> comNumberFromName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,9})$"));
+    const auto match = pattern.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+QList<PortEntry> parsePortsVariable(const QString& value) {
+    QList<PortEntry> entries;
+    for (const QString& item : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int equals = item.indexOf(QLatin1Char('='));
+        if (equals < 0) continue;
+        const auto number = comNumberFromName(item.left(equals).trimmed());
+        const QString path = item.mid(equals + 1).trimmed();
+        if (!number || *number <= 0 || path.isEmpty()) continue;
+        const bool taken = std::any_of(entries.begin(), entries.end(),
+                                       [&](const PortEntry& e) { return e.number == *number; });
+        if (taken) continue;
+        PortEntry entry;
+        entry.number = *number;
+        entry.path = path;
+        entry.description = QStringLiteral("NV7UPDATE_PORTS");
+        entry.fromEnvironment = true;
+        entries << entry;
+    }
+    return entries;
+}
+
+bool naturalPathLess(const QString& a, const QString& b) {
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            const qulonglong na = a.mid(i, ei - i).toULongLong();
+            const qulonglong nb = b.mid(j, ej - j).toULongLong();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+PortRegistry& PortRegistry::instance() {
+    static PortRegistry registry;
+    return registry;
+}
+
+QList<PortEntry> PortRegistry::systemDevices() const {
+    if (useTestDevices_) return testDevices_;
+    QList<PortEntry> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        PortEntry entry;
+        entry.path = info.systemLocation();
+        entry.description = info.description();
+        devices << entry;
+    }
+    return devices;
+}
+
+void PortRegistry::assign(const QList<PortEntry>& systemDevices) {
+    present_.clear();
+    const QList<PortEntry> fromEnvironment =
+        parsePortsVariable(qEnvironmentVariable("NV7UPDATE_PORTS"));
+    auto findNumber = [this](int number) {
+        return std::find_if(known_.begin(), known_.end(),
+                            [number](const PortEntry& e) { return e.number == number; });
+    };
+    for (const PortEntry& entry : fromEnvironment) {
+        auto it = findNumber(entry.number);
+        if (it == known_.end()) {
+            known_ << entry;
+        } else {
+            *it = entry;
+        }
+        present_ << entry.number;
+    }
+    QList<PortEntry> sorted = systemDevices;
+    std::sort(sorted.begin(), sorted.end(), [](const PortEntry& a, const PortEntry& b) {
+        return naturalPathLess(a.path, b.path);
+    });
+    for (PortEntry entry : sorted) {
+        if (std::any_of(fromEnvironment.begin(), fromEnvironment.end(),
+                        [&](const PortEntry& e) { return e.path == entry.path; })) {
+            continue;  // already present under its explicit number
+        }
+        auto it = std::find_if(known_.begin(), known_.end(), [&](const PortEntry& e) {
+            return !e.fromEnvironment && e.path == entry.path;
+        });
+        if (it != known_.end()) {
+            it->description = entry.description;
+            present_ << it->number;
+            continue;
+        }
+        int number = 1;
+        while (findNumber(number) != known_.end()) ++number;
+        entry.number = number;
+        known_ << entry;
+        present_ << number;
+    }
+}
+
+void PortRegistry::refresh() { assign(systemDevices()); }
+
+QList<PortEntry> PortRegistry::presentPorts() {
+    refresh();
+    QList<PortEntry> ports;
+    for (const PortEntry& entry : known_) {
+        if (present_.contains(entry.number)) ports << entry;
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
+    return ports;
+}
+
+std::optional<QString> PortRegistry::pathFor(int number) {
+    refresh();
+    for (const PortEntry& entry : known_) {
+        if (entry.number == number) return entry.path;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PortRegistry::numberFor(const QString& path) {
+    refresh();
+    for (const PortEntry& entry : known_) {
+        if (entry.path == path) return entry.number;
+    }
+    return std::nullopt;
+}
+
+void PortRegistry::resetForTest(const QList<PortEntry>& systemDevices) {
+    known_.clear();
+    present_.clear();
+    setDevicesForTest(systemDevices);
+}
+
+void PortRegistry::setDevicesForTest(const QList<PortEntry>& systemDevices) {
+    useTestDevices_ = true;
+    testDevices_ = systemDevices;
+}
+
+}  // namespace nv7

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace nv7 {
+
+// One serial device under its COM number.
+struct PortEntry {
+    int number = 0;
+    QString path;         // device path, e.g. /dev/ttyUSB0
+    QString description;  // adapter description from the system, may be empty
+    bool fromEnvironment = false;
+};
+
+// Maps serial devices to COM numbers and back, for the whole run.
+//
+// Entries of NV7UPDATE_PORTS ("COM<n>=<path>" separated by ';') come first
+// with their own numbers. Then every serial device that the system lists,
+// in natural order of its path, takes the lowest free number from 1 on.
+// A device keeps its number for the rest of the run, even while unplugged.
+class PortRegistry {
+public:
+    static PortRegistry& instance();
+
+    // Looks at the environment and the system's devices again.
+    void refresh();
+    // Devices present now, by number.
+    QList<PortEntry> presentPorts();
+    // The device path for a COM number; nothing when no device has it.
+    std::optional<QString> pathFor(int number);
+    std::optional<int> numberFor(const QString& path);
+
+    // For tests: forget every number and use these system devices instead of
+    // asking the system (an empty list means none).
+    void resetForTest(const QList<PortEntry>& systemDevices);
+    // For tests: what the system lists from now on; numbers stay as handed out.
+    void setDevicesForTest(const QList<PortEntry>& systemDevices);
+
+private:
+    PortRegistry() = default;
+    void assign(const QList<PortEntry>& systemDevices);
+    QList<PortEntry> systemDevices() const;
+
+    QList<PortEntry> known_;  // every number handed out in this run
+    QList<int> present_;      // numbers present at the last refresh
+    bool useTestDevices_ = false;
+    QList<PortEntry> testDevices_;
+};
+
+// Parses NV7UPDATE_PORTS. Malformed entries are skipped.
+QList<PortEntry> parsePortsVariable(const QString& value);
+
+// "COM" followed by decimal digits and nothing else; the number, or nothing.
+std::optional<int> comNumberFromName(const QString& name);
+
+// Orders device paths as a person would: ttyS2 before ttyS10.
+bool naturalPathLess(const QString& a, const QString& b);
+
+}  // namespace nv7

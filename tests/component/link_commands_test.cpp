@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/FlashWrRx1.h"
+#include "link/RwFrame.h"
+#include "support/FakeServices.h"
+
+namespace {
+
+using nv7::TFlashWrRXCont;
+using nv7test::Bytes;
+
+// A reply as the R/W frames it: STX, address, response code, LEN, data, ETX, SUM, CR.
+Bytes rwReply(std::uint8_t response, Bytes data) {
+    Bytes frame = nv7::BuildRwFrame(response, data);
+    return frame;
+}
+Bytes accepted(Bytes data = {0x00}) { return rwReply(0x30, std::move(data)); }
+Bytes refused(Bytes data = {0x00}) { return rwReply(0x31, std::move(data)); }
+Bytes padded(Bytes bytes, std::size_t size) {
+    bytes.resize(std::max(bytes.size(), size), 0x00);
+    return bytes;
+}
+
+class Commands : public ::testing::Test {
+protected:
+    Commands() { build(nv7test::demoAccessSettings); }
+
+    void build(nv7::AccessSettingsSource access) {
+        cont.reset();
+        auto port = std::make_unique<nv7test::ScriptedPort>(clock);
+        device = port.get();
+        nv7::LinkServices services;
+        services.port = std::move(port);
+        services.pump = device;
+        services.messageBox = &box;
+        services.accessSettings = std::move(access);
+        cont = std::make_unique<TFlashWrRXCont>(&display, &memo, nv7::TFlashWrConfig{},
+                                                std::move(services));
+        cont->OpenPort(1);
+    }
+    std::uint64_t elapsedSince(std::uint64_t start) const { return clock.now() - start; }
+    Bytes lastWrite() const { return device->writes.back(); }
+
+    nv7::SimulatedClock clock{50'000};
+    nv7::ScopedProcessClock scopedClock{clock};
+    nv7test::RecordingMemo memo;
+    nv7test::RecordingMessageBox box;
+    nv7test::RecordingDisplay display;
+    nv7test::ScriptedPort* device = nullptr;
+    std::unique_ptr<TFlashWrRXCont> cont;
+};
+
+// ---- each command: success, refusal, time-out -------------------------------------
+
+struct AckCase {
+    const char* name;
+    std::function<bool(TFlashWrRXCont&)> run;
+    Bytes frame;
+    std::size_t replyLength;
+    std::uint32_t timeoutMs;  // how long a silent device costs
+};
+
+void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
+
+class AckCommands : public Commands, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(AckCommands, AcceptRefuseAndTimeOut) {
+    const AckCase& c = GetParam();
+    device->replyNext(padded(accepted(), c.replyLength));
+    EXPECT_TRUE(c.run(*cont)) << c.name;
+    EXPECT_EQ(lastWrite(), c.frame) << c.name;
+
+    device->replyNext(padded(refused(), c.replyLength));
+    EXPECT_FALSE(c.run(*cont)) << c.name;
+
+    Bytes tooShort = padded(accepted(), c.replyLength);
+    tooShort.resize(c.replyLength - 1);
+    device->replyNext(tooShort);
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(c.run(*cont)) << c.name;
+    EXPECT_GE(elapsedSince(start), c.timeoutMs) << c.name;
+    EXPECT_LT(elapsedSince(start), c.timeoutMs + 30) << c.name;
+}
+
+const std::uint8_t kWords[4] = {0x12, 0x34, 0x56, 0x78};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AckCommands,
+    ::testing::Values(
+        AckCase{"IfRestart", [](TFlashWrRXCont& c) { return c.IfRestart(); },
+                Bytes{0x02, 0x00, 0x45, 0x01, 0x0A, 0x03, 0x55, 0x0D}, 8, 1500},
+        AckCase{"Esp32ParamSysMode", [](TFlashWrRXCont& c) { return c.Esp32ParamSysMode(); },
+                Bytes{0x02, 0x00, 0x45, 0x03, 0x04, 0x08, 0x01, 0x03, 0x5A, 0x0D}, 9, 1000},
+        AckCase{"Esp32ParamUart", [](TFlashWrRXCont& c) { return c.Esp32ParamUart(2, 3, 2); },
+                nv7::BuildRwFrame(0x45, {0x04, 0x01, 0x32, 0x02}), 9, 1000},
+        AckCase{"DousaModeSetSave",
+                [](TFlashWrRXCont& c) { return c.DousaModeSet(1, 2, true, 0xABCD, 0x48); },
+                nv7::BuildRwFrame(0x4E, {0x10, 0x01, 0x02, 0x48, 0x01, 0xAB, 0xCD}), 7, 1000},
+        AckCase{"DousaModeSetNoSave",
+                [](TFlashWrRXCont& c) { return c.DousaModeSet(0, 0, false, 0, 0x08); },
+                nv7::BuildRwFrame(0x4E, {0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00}), 7, 1000},
+        AckCase{"TxOnOff", [](TFlashWrRXCont& c) { return c.TxOnOff(1); },
+                nv7::BuildRwFrame(0x4E, {0x9E, 0x01}), 9, 1000},
+        AckCase{"EepromInitNoScan", [](TFlashWrRXCont& c) { return c.EepromInitCmd(true, false); },
+                Bytes{0x02, 0x00, 0x4E, 0x01, 0x71, 0x03, 0xC5, 0x0D}, 8, 1000},
+        AckCase{"EepromInitScan", [](TFlashWrRXCont& c) { return c.EepromInitCmd(true, true); },
+                nv7::BuildRwFrame(0x4E, {0x71, 0x01}), 8, 1000},
+        AckCase{"EepromFactory", [](TFlashWrRXCont& c) { return c.EepromInitCmd(false, true); },
+                nv7::BuildRwFrame(0x4E, {0x6F}), 8, 1000},
+        AckCase{"EepromWrite", [](TFlashWrRXCont& c) { return c.EepromWrite(2, 0x10, kWords, 2); },
+                nv7::BuildRwFrame(0x4E, {0x83, 0x02, 0x10, 0x02, 0x12, 0x34, 0x56, 0x78}), 8,
+                1000},
+        AckCase{"EepromRdWrCmd",
+                [](TFlashWrRXCont& c) { return c.EepromRdWrCmd(255, 0x00, 8, kWords, 1); },
+                nv7::BuildRwFrame(0x4E, {0x83, 0xFF, 0x00, 0x01, 0x12, 0x34}), 8, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Commands, IfRestartReplyAfterOnePointTwoSecondsCounts) {
+    device->replyNext(padded(accepted(), 8), 1200);
+    const std::uint64_t start = clock.now();
+    EXPECT_TRUE(cont->IfRestart());
+    EXPECT_GE(elapsedSince(start), 1200u);
+}
+
+TEST_F(Commands, Esp32ParamSysModeReplyAfterOnePointTwoSecondsIsTooLate) {
+    device->replyNext(padded(accepted(), 9), 1200);
+    EXPECT_FALSE(cont->Esp32ParamSysMode());
+}
+
+TEST_F(Commands, IfRestartRefusalIsSeenWithoutWaitingFurther) {
+    device->replyNext(padded(refused(), 8), 20);
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(cont->IfRestart());
+    EXPECT_LT(elapsedSince(start), 600u);
+}
+
+TEST_F(Commands, RwRestartSendsAndSleepsHalfASecond) {
+    const std::uint64_t start = clock.now();
+    EXPECT_TRUE(cont->RwRestart());
+    EXPECT_EQ(lastWrite(), (Bytes{0x02, 0x00, 0x4E, 0x01, 0x9D, 0x03, 0xF1, 0x0D}));
+    EXPECT_EQ(elapsedSince(start), 500u);
+}
+
+TEST_F(Commands, DousaModeGetStoresBytesFiveToSevenWhateverTheResponse) {
+    std::uint8_t mode = 9, second = 9, option = 9;
+    device->replyNext(padded(refused({0x00, 0x03, 0x04, 0x88}), 16));
+    EXPECT_TRUE(cont->DousaModeGet(mode, second, option));
+    EXPECT_EQ(mode, 0x03);
+    EXPECT_EQ(second, 0x04);
+    EXPECT_EQ(option, 0x88);
+    device->silenceNext();
+    EXPECT_FALSE(cont->DousaModeGet(mode, second, option));
+    EXPECT_EQ(mode, 0x03);  // kept on a time-out
+}
+
+TEST_F(Commands, SetRwSpeedSetsTheSpeedBitsAndStopsAtTheSecondAcceptance) {
+    struct Case {
+        int speed;
+        std::uint8_t bits;
+    };
+    for (const Case c : {Case{19200, 0x00}, Case{9600, 0x40}, Case{38400, 0x80},
+                         Case{115200, 0xC0}, Case{57600, 0x00}}) {
+        display.DousaParams = {3, 4, 0x0102, 0xFF};
+        device->writes.clear();
+        device->replyNext(padded(accepted(), 7));
+        device->replyNext(padded(accepted(), 7));
+        EXPECT_TRUE(cont->SetRwSpeed(c.speed)) << c.speed;
+        EXPECT_EQ(display.DousaParams.option, 0x3F | c.bits) << c.speed;
+        ASSERT_EQ(device->writes.size(), 3u) << "two DousaModeSet and the restart";
+        EXPECT_EQ(device->writes[0],
+                  nv7::BuildRwFrame(0x4E, {0x10, 3, 4, std::uint8_t(0x3F | c.bits), 1, 1, 2}));
+        EXPECT_EQ(device->writes[2], nv7::BuildRwFrame(0x4E, {0x9D}));
+    }
+}
+
+TEST_F(Commands, SetRwSpeedTriesAThirdTimeAndFailsWhenNeitherLaterOneIsAccepted) {
+    device->replyNext(padded(accepted(), 7));  // the first one does not count
+    device->replyNext(padded(refused(), 7));
+    device->silenceNext();
+    EXPECT_FALSE(cont->SetRwSpeed(19200));
+    EXPECT_EQ(device->writes.size(), 3u);  // no restart
+
+    device->writes.clear();
+    device->silenceNext();
+    device->replyNext(padded(refused(), 7));
+    device->replyNext(padded(accepted(), 7));
+    EXPECT_TRUE(cont->SetRwSpeed(9600));
+    EXPECT_EQ(device->writes.size(), 4u);
+
+    cont->ClosePort();
+    device->writes.clear();
+    EXPECT_FALSE(cont->SetRwSpeed(9600));
+    EXPECT_TRUE(device->writes.empty());
+}
+
+TEST_F(Commands, PassThroughReturnsTheReplyFromByteThree) {
+    const std::uint8_t data[] = {0x84, 0x00};
+    Bytes reply = accepted({0x84, 0x00, 1, 2, 3, 4, 5, 6});  // 15 bytes
+    ASSERT_EQ(reply.size(), 15u);
+    device->replyNext(reply);
+    std::int32_t length = 15;
+    std::uint8_t buffer[32] = {};
+    EXPECT_TRUE(cont->PassThroughCmd(0x4F, data, 2, length, buffer));
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(Bytes(buffer, buffer + 12), Bytes(reply.begin() + 3, reply.end()));
+    EXPECT_EQ(lastWrite(), nv7::BuildRwFrame(0x4F, {0x84, 0x00}));
+
+    device->replyNext(refused({0x84, 0x00, 1, 2, 3, 4, 5, 6}));
+    length = 15;
+    EXPECT_FALSE(cont->PassThroughCmd(0x4F, data, 2, length, buffer));
+    EXPECT_EQ(length, 15);
+    EXPECT_FALSE(cont->PassThroughCmd(0x4F, data, 250, length, buffer));  // would not fit
+}
+
+TEST_F(Commands, EepromReadChecksTheEchoesAndLeavesTheBufferOnAMismatch) {
+    struct Case {
+        std::uint8_t block;
+        Bytes request;
+        QString header;
+    };
+    const Case cases[] = {
+        {0, {0x70, 0x05, 0x02}, QStringLiteral("EEPROM_RDWR_CMD RX: ")},
+        {1, {0x72, 0x05, 0x02}, QStringLiteral("EEPROM_RDWR_CMD2 RX: ")},
+        {2, {0x73, 0x05, 0x02}, QStringLiteral("EEPROM_RDWR_CMD3 RX: ")},
+        {3, {0x83, 0x03, 0x05, 0x02}, QStringLiteral("EEPROM_RDWR_CMD4 RX: ")},
+        {254, {0x83, 0xFE, 0x05, 0x02}, QStringLiteral("Read Factory Init Data RX: ")},
+        {255, {0x83, 0xFF, 0x05, 0x02}, QStringLiteral("Read All EEPROM RX: ")},
+        {9, {0x7C, 0x05, 0x02}, QStringLiteral("RC663_EEPROM_RDWR RX: ")},
+    };
+    cont->fDispDebugInfo = true;
+    for (const Case& c : cases) {
+        memo.clear();
+        const std::uint8_t sub = c.request[0];
+        std::uint8_t buffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        device->replyNext(accepted({sub, 0x05, 0x02, 0xA1, 0xA2, 0xA3, 0xA4}));
+        EXPECT_TRUE(cont->EepromRead(c.block, 0x05, buffer, 2)) << int(c.block);
+        EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0xA1, 0xA2, 0xA3, 0xA4}));
+        EXPECT_EQ(lastWrite(), nv7::BuildRwFrame(0x4F, c.request)) << int(c.block);
+        EXPECT_EQ(memo.lines.value(0), c.header);
+
+        const Bytes wrongEchoes[] = {{std::uint8_t(sub ^ 1), 0x05, 0x02},
+                                     {sub, 0x06, 0x02},
+                                     {sub, 0x05, 0x03}};
+        for (const Bytes& echo : wrongEchoes) {
+            std::uint8_t untouched[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+            Bytes data = echo;
+            data.insert(data.end(), {0xA1, 0xA2, 0xA3, 0xA4});
+            device->replyNext(accepted(data));
+            EXPECT_FALSE(cont->EepromRead(c.block, 0x05, untouched, 2));
+            EXPECT_EQ(Bytes(untouched, untouched + 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
+        }
+    }
+}
+
+TEST_F(Commands, EepromWriteRefusesMoreWordsThanAFrameCarries) {
+    std::uint8_t data[2 * 126] = {};
+    EXPECT_FALSE(cont->EepromWrite(0, 0, data, 126));
+    EXPECT_FALSE(cont->EepromRdWrCmd(0, 0, 8, data, 123));
+    EXPECT_TRUE(device->writes.empty());
+    device->replyNext(padded(accepted(), 8));
+    EXPECT_TRUE(cont->EepromWrite(0, 0, data, 125));
+    EXPECT_EQ(lastWrite().size(), 2u * 125 + 11);
+    EXPECT_EQ(lastWrite()[3], 254);
+}
+
+TEST_F(Commands, EepromWriteHeadersByBlock) {
+    cont->fDispDebugInfo = true;
+    const std::pair<std::uint8_t, const char*> cases[] = {
+        {0, "EEPROM_RDWR_CMD TX: "}, {1, "EEPROM_RDWR_CMD2 TX: "}, {2, "EEPROM_RDWR_CMD3 TX: "},
+        {3, "EEPROM_RDWR_CMD4 TX: "}, {254, "??????? TX: "},        {255, "EEPROM_ALLDATA TX: "},
+        {7, "??????? TX: "}};
+    for (const auto& [block, header] : cases) {
+        memo.clear();
+        device->replyNext(padded(accepted(), 8));
+        cont->EepromWrite(block, 0, kWords, 1);
+        EXPECT_EQ(memo.lines.value(0), QString::fromLatin1(header)) << int(block);
+    }
+}
+
+TEST_F(Commands, RomVersionAndModelName) {
+    cont->fDispTxInfo = true;
+    device->replyNext(accepted({0x90, 'V', '1', '.', '0', '9', ' ', ' ', ' ', ' ', 0x00}));
+    EXPECT_TRUE(cont->GetRomVersion(true));
+    EXPECT_STREQ(cont->RomVersion.data(), "V1.09    ");
+    // Without the debug display only the forced lines appear: the frame and the version.
+    EXPECT_EQ(memo.lines, (QStringList{QStringLiteral("02 00 4F 02 90 00 03 E6 0D "),
+                                       QStringLiteral("ROM Version : V1.09    ")}));
+
+    memo.clear();
+    device->silenceNext();
+    EXPECT_FALSE(cont->GetIfbRomVersion(true));
+    EXPECT_STREQ(cont->RomVersion.data(), "V1.09    ");
+    EXPECT_EQ(lastWrite(), (Bytes{0x02, 0x00, 0x45, 0x02, 0x90, 0x00, 0x03, 0xDC, 0x0D}));
+    cont->fDispDebugInfo = true;
+    device->silenceNext();
+    cont->GetRomVersion(false);
+    EXPECT_EQ(memo.lines.last(), QStringLiteral("Time Over(10)"));
+
+    memo.clear();
+    cont->fDispDebugInfo = false;
+    device->replyNext(accepted({0x93, 'K', '5', '0', 0x00, '5', ' ', ' ', ' ', ' ', 0x00}));
+    EXPECT_TRUE(cont->GetModelName(true));
+    EXPECT_STREQ(cont->ModelName.data(), "K50");  // a zero byte ends the name
+    EXPECT_EQ(memo.lines, QStringList{QStringLiteral("Module : K50")});
+    EXPECT_EQ(lastWrite(), (Bytes{0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D}));
+    device->silenceNext();
+    EXPECT_FALSE(cont->GetModelName(true));
+    EXPECT_EQ(memo.lineCount(), 1);
+}
+
+TEST_F(Commands, HeaderAndByteLinesFollowTheTransmitLog) {
+    cont->fDispDebugInfo = true;
+    cont->fDispRecInfo = false;
+    device->replyNext(padded(accepted(), 9));
+    cont->TxOnOff(0);
+    EXPECT_EQ(memo.lines, (QStringList{QStringLiteral("TXON_OFF_CMD: "),
+                                       QStringLiteral("02 00 4E 02 9E 00 03 F3 0D "),
+                                       QStringLiteral("TX: 02 00 4E 02 9E 00 03 F3 0D ")}));
+    memo.clear();
+    cont->fDispTxInfo = false;
+    device->replyNext(padded(accepted(), 9));
+    cont->TxOnOff(0);
+    EXPECT_TRUE(memo.lines.isEmpty());
+}
+
+TEST_F(Commands, SetProgModeSendsTheCodeButNeverLogsIt) {
+    cont->fDispDebugInfo = true;
+    cont->fDispTxInfo = true;
+    device->replyNext(padded(accepted({0x9B}), 6));
+    EXPECT_TRUE(cont->SetProgMode());
+    Bytes payload{0x9B};
+    for (char ch : QByteArray("NV7PROG01")) payload.push_back(static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(lastWrite(), nv7::BuildRwFrame(0x4E, payload));
+    EXPECT_EQ(lastWrite().size(), 17u);
+    EXPECT_FALSE(cont->ProgModeRefused);
+    // The receive dump of the reply still appears; the request appears only as its header.
+    EXPECT_EQ(memo.lines.value(0), QStringLiteral("ST_PROG_MODE: "));
+    EXPECT_EQ(memo.lines.last(), QStringLiteral("ACK Recieve"));
+    EXPECT_FALSE(memo.all().contains(QStringLiteral("NV7PROG01")));
+    EXPECT_FALSE(memo.all().contains(QStringLiteral("4E 0A 9B")));
+    EXPECT_FALSE(memo.all().contains(QStringLiteral("4E 50 52")));  // "NPR" of the code
+
+    device->replyNext(padded(refused({0x9B}), 6));
+    EXPECT_TRUE(cont->SetProgMode());
+    EXPECT_TRUE(cont->ProgModeRefused);
+    EXPECT_EQ(memo.lines.last(), QStringLiteral("Error"));
+
+    device->silenceNext();
+    const std::uint64_t start = clock.now();
+    EXPECT_TRUE(cont->SetProgMode());
+    EXPECT_GE(elapsedSince(start), 1500u);
+    EXPECT_LT(elapsedSince(start), 1530u);
+    EXPECT_EQ(memo.lines.last(), QStringLiteral("Time Over(10)"));
+}
+
+TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {
+    build([] {
+        return nv7::parseAccessSettings("[access]\nProgramModeCode=TOO-LONG-CODE\n",
+                                        QStringLiteral("/etc/xdg/nv7update/access.ini"));
+    });
+    device->writes.clear();
+    EXPECT_FALSE(cont->SetProgMode());
+    EXPECT_TRUE(device->writes.empty());
+    ASSERT_EQ(memo.lineCount(), 1);
+    EXPECT_TRUE(memo.lines[0].contains(QStringLiteral("ProgramModeCode must be 9")));
+    EXPECT_FALSE(memo.lines[0].contains(QStringLiteral("TOO-LONG")));
+}
+
+TEST_F(Commands, AClosedPortMakesEveryCommandRunIntoItsLimit) {
+    cont->ClosePort();
+    device->replyNext(padded(accepted(), 9));
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(cont->TxOnOff(1));
+    EXPECT_GE(elapsedSince(start), 1000u);
+    EXPECT_TRUE(device->writes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "link/OperatorDisplay.h"
+#include "platform/AccessSettings.h"
+#include "platform/Clock.h"
+#include "platform/LogMemo.h"
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "platform/SerialPort.h"
+
+namespace nv7test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RecordingMemo : public nv7::LogMemo {
+public:
+    int lineCount() const override { return static_cast<int>(lines.size()); }
+    void clear() override {
+        lines.clear();
+        ++clears;
+    }
+    void appendLine(const QString& line) override { lines << line; }
+    QString all() const { return lines.join(QLatin1Char('\n')); }
+
+    QStringList lines;
+    int clears = 0;
+};
+
+class RecordingMessageBox : public nv7::MessageBox {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+class RecordingDisplay : public nv7::OperatorDisplay {
+public:
+    void setStepTitle(const QString& text) override { titles << text; }
+    void setAddressText(const QString& text) override { addresses << text; }
+    void setGauge(int percent) override { gauge.push_back(percent); }
+    void setStatusText(const QString& text) override { statusTexts << text; }
+    void setUpdateCommandsEnabled(bool enabled) override { updateCommandsEnabled = enabled; }
+    void setWindowEnabled(bool enabled) override { windowEnabled = enabled; }
+
+    QStringList titles, addresses, statusTexts;
+    std::vector<int> gauge;
+    bool updateCommandsEnabled = true;
+    bool windowEnabled = true;
+};
+
+// The demo codes of config/access.ini.example.
+nv7::AccessSettings demoAccessSettings();
+
+// A device behind the serial interface that answers each write with the
+// next scripted reply after a delay on the simulated clock. It is also the
+// message pump: pumping delivers whatever has become due.
+class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
+public:
+    explicit ScriptedPort(nv7::SimulatedClock& clock) : clock_(clock) {}
+
+    // The reply to the next write that has none yet; an empty reply is silence.
+    void replyNext(Bytes bytes, std::uint32_t delayMs = 5) {
+        script_.push_back({std::move(bytes), delayMs});
+    }
+    void silenceNext() { script_.push_back({{}, 0}); }
+    // Bytes that arrive on their own, due at the given time from now.
+    void injectLater(Bytes bytes, std::uint32_t delayMs) {
+        pending_.push_back({clock_.now() + delayMs, std::move(bytes)});
+    }
+
+    void setPortName(const QString& name) override { name_ = name; }
+    QString portName() const override { return name_; }
+    void setBaudRate(std::int32_t bps) override { baud_ = bps; }
+    std::int32_t baudRate() const override { return baud_; }
+    void setParity(nv7::Parity parity) override { parity_ = parity; }
+    void setFlowControl(nv7::FlowControl flow) override { flow_ = flow; }
+    bool open(QString* reason) override;
+    void close() override {
+        open_ = false;
+        ++closes;
+    }
+    bool isOpen() const override { return open_; }
+    void setRts(bool on) override { rts = on; }
+    void setDtr(bool on) override { dtr = on; }
+    std::int64_t write(const std::uint8_t* data, std::size_t count) override;
+    std::size_t read(std::uint8_t* data, std::size_t count) override;
+    void processMessages() override;
+
+    // Hands a line error to the controller as the port's event would.
+    void raiseLineError(nv7::LineErrors errors) { notifyLineError(errors); }
+
+    std::vector<Bytes> writes;
+    std::vector<std::uint64_t> writeTimes;
+    bool failOpen = false;
+    bool rts = false, dtr = false;
+    int opens = 0, closes = 0;
+    nv7::Parity parity_ = nv7::Parity::None;
+    nv7::FlowControl flow_ = nv7::FlowControl::None;
+
+private:
+    struct Scripted {
+        Bytes bytes;
+        std::uint32_t delayMs;
+    };
+    struct Pending {
+        std::uint64_t due;
+        Bytes bytes;
+    };
+    nv7::SimulatedClock& clock_;
+    QString name_;
+    std::int32_t baud_ = 0;
+    bool open_ = false;
+    std::deque<Scripted> script_;
+    std::vector<Pending> pending_;
+    Bytes arrived_;
+};
+
+}  // namespace nv7test

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/AccessSettings.h"
+#include "platform/PortNames.h"
+#include "platform/QtSerialPort.h"
+
+namespace {
+
+using nv7::PortEntry;
+using nv7::PortRegistry;
+
+// ---- port names ----------------------------------------------------------------
+
+TEST(PortNames, OnlyComFollowedByDigitsIsAName) {
+    EXPECT_EQ(nv7::comNumberFromName(QStringLiteral("COM1")), 1);
+    EXPECT_EQ(nv7::comNumberFromName(QStringLiteral("COM12")), 12);
+    for (const char* bad : {"", "COM", "com1", "COM1a", "COM-1", " COM1", "/dev/ttyS0",
+                            "COM12345678901", "ＣＯＭ１"}) {
+        EXPECT_FALSE(nv7::comNumberFromName(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST(PortNames, NaturalOrderOfPaths) {
+    EXPECT_TRUE(nv7::naturalPathLess(QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS10")));
+    EXPECT_FALSE(nv7::naturalPathLess(QStringLiteral("/dev/ttyS10"), QStringLiteral("/dev/ttyS2")));
+    EXPECT_TRUE(
+        nv7::naturalPathLess(QStringLiteral("/dev/ttyACM0"), QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_FALSE(nv7::naturalPathLess(QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS1")));
+}
+
+TEST(PortNames, EnvironmentEntriesAreParsedAndMalformedOnesSkipped) {
+    const auto entries = nv7::parsePortsVariable(
+        QStringLiteral("COM7=/tmp/sim7; bad ;COMx=/a;COM0=/zero;COM8=;COM7=/dup;COM9 = /tmp/nine"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].number, 7);
+    EXPECT_EQ(entries[0].path, QStringLiteral("/tmp/sim7"));
+    EXPECT_EQ(entries[1].number, 9);
+    EXPECT_EQ(entries[1].path, QStringLiteral("/tmp/nine"));
+}
+
+class PortRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("NV7UPDATE_PORTS", "COM2=/tmp/sim"); }
+    void TearDown() override {
+        qunsetenv("NV7UPDATE_PORTS");
+        PortRegistry::instance().resetForTest({});
+    }
+    static PortEntry device(const char* path) {
+        PortEntry e;
+        e.path = QString::fromLatin1(path);
+        return e;
+    }
+};
+
+TEST_F(PortRegistryTest, ExplicitEntriesFirstThenSystemDevicesInNaturalOrder) {
+    auto& registry = PortRegistry::instance();
+    registry.resetForTest({device("/dev/ttyUSB0"), device("/dev/ttyS10"), device("/dev/ttyS2")});
+    const auto ports = registry.presentPorts();
+    ASSERT_EQ(ports.size(), 4);
+    EXPECT_EQ(ports[0].number, 1);
+    EXPECT_EQ(ports[0].path, QStringLiteral("/dev/ttyS2"));
+    EXPECT_EQ(ports[1].number, 2);
+    EXPECT_EQ(ports[1].path, QStringLiteral("/tmp/sim"));
+    EXPECT_EQ(ports[2].path, QStringLiteral("/dev/ttyS10"));
+    EXPECT_EQ(ports[2].number, 3);
+    EXPECT_EQ(ports[3].path, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(ports[3].number, 4);
+}
+
+TEST_F(PortRegistryTest, ADeviceKeepsItsNumberForTheRun) {
+    auto& registry = PortRegistry::instance();
+    registry.resetForTest({device("/dev/ttyUSB0"), device("/dev/ttyUSB1")});
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB1")), 3);
+    // USB0 is unplugged and a new adapter that sorts first appears: nobody moves.
+    registry.setDevicesForTest({});
+    registry.presentPorts();
+    registry.setDevicesForTest({device("/dev/ttyUSB0"), device("/dev/ttyUSB1")});
+    registry.presentPorts();
+    registry.setDevicesForTest({device("/dev/ttyACM0"), device("/dev/ttyUSB1")});
+    const auto ports = registry.presentPorts();
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB1")), 3);
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyACM0")), 4);
+    EXPECT_EQ(registry.pathFor(1), QStringLiteral("/dev/ttyUSB0"));  // still reserved
+    EXPECT_EQ(ports.size(), 3);
+    EXPECT_FALSE(registry.pathFor(99));
+}
+
+TEST_F(PortRegistryTest, QtPortRefusesNamesItCannotResolve) {
+    PortRegistry::instance().resetForTest({});
+    nv7::QtSerialPort port;
+    QString reason;
+    port.setPortName(QStringLiteral("COMX"));
+    EXPECT_FALSE(port.open(&reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("not a port name")));
+    port.setPortName(QStringLiteral("COM42"));
+    EXPECT_FALSE(port.open(&reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("COM42")));
+    EXPECT_FALSE(port.isOpen());
+}
+
+TEST(QtLineErrors, OnlyRealErrorsAreLineErrors) {
+    EXPECT_EQ(nv7::lineErrorsFromQt(QSerialPort::NoError), 0u);
+    EXPECT_EQ(nv7::lineErrorsFromQt(QSerialPort::UnsupportedOperationError), 0u);
+    EXPECT_EQ(nv7::lineErrorsFromQt(QSerialPort::TimeoutError), 0u);
+    EXPECT_EQ(nv7::lineErrorsFromQt(QSerialPort::ResourceError), nv7::LineErrorIO);
+    EXPECT_EQ(nv7::lineErrorsFromQt(QSerialPort::ReadError), nv7::LineErrorIO);
+}
+
+// ---- access settings -------------------------------------------------------------
+
+TEST(AccessSettings, ReadsTheThreeCodes) {
+    const auto s = nv7::parseAccessSettings(
+        "; comment\n[other]\nProgramModeCode=WRONGGROUP\n[access]\r\n"
+        "ProgramModeCode = NV7PROG01\r\nIdCode1=\"  PADDED-ID-01  \"\nIdCode2=NV7-ID-CODE-0002\n",
+        QStringLiteral("test.ini"));
+    ASSERT_TRUE(s.complete()) << s.problem.toStdString();
+    EXPECT_EQ(s.ProgramModeCode->bytes(), QByteArray("NV7PROG01"));
+    EXPECT_EQ(s.IdCode1->bytes(), QByteArray("  PADDED-ID-01  "));
+    EXPECT_TRUE(s.problem.isEmpty());
+}
+
+TEST(AccessSettings, MalformedKeysAreNamedButTheirValuesNeverShown) {
+    const auto s = nv7::parseAccessSettings(
+        "[access]\nProgramModeCode=SECRET1234\nIdCode1=NV7-ID-CODE-0001\nIdCode2=ＩＤ\n",
+        QStringLiteral("bad.ini"));
+    EXPECT_FALSE(s.complete());
+    EXPECT_FALSE(s.ProgramModeCode);
+    EXPECT_TRUE(s.IdCode1);
+    EXPECT_FALSE(s.IdCode2);
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode must be 9")));
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("IdCode2 must be 16")));
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("bad.ini")));
+    EXPECT_FALSE(s.problem.contains(QStringLiteral("SECRET")));
+    EXPECT_FALSE(s.problem.contains(QStringLiteral("NV7-ID")));
+}
+
+TEST(AccessSettings, MissingFileIsAProblemNotACrash) {
+    const auto s = nv7::loadAccessSettingsFile(QStringLiteral("/nonexistent/access.ini"));
+    EXPECT_FALSE(s.ProgramModeCode);
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("cannot be read")));
+}
+
+TEST(AccessSettings, PerUserFileComesBeforeTheSystemOne) {
+    QTemporaryDir user, system;
+    ASSERT_TRUE(QDir(user.path()).mkpath(QStringLiteral("nv7update")));
+    ASSERT_TRUE(QDir(system.path()).mkpath(QStringLiteral("nv7update")));
+    auto write = [](const QString& path, const char* code) {
+        QFile f(path + QStringLiteral("/nv7update/access.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[access]\nProgramModeCode=") + code +
+                "\nIdCode1=0123456789ABCDEF\nIdCode2=0123456789ABCDEF\n");
+    };
+    write(system.path(), "SYSTEM001");
+    qputenv("XDG_CONFIG_HOME", user.path().toUtf8());
+    qputenv("XDG_CONFIG_DIRS", system.path().toUtf8());
+    EXPECT_EQ(nv7::loadAccessSettings().ProgramModeCode->bytes(), QByteArray("SYSTEM001"));
+    write(user.path(), "USER00001");
+    EXPECT_EQ(nv7::loadAccessSettings().ProgramModeCode->bytes(), QByteArray("USER00001"));
+    EXPECT_EQ(nv7::accessSettingsSearchPaths().first(),
+              user.path() + QStringLiteral("/nv7update/access.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST(AccessSettings, TheShippedExampleIsValid) {
+    const QString path = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
+    const auto s = nv7::loadAccessSettingsFile(path);
+    EXPECT_TRUE(s.complete()) << s.problem.toStdString();
+}
+
+}  // namespace
