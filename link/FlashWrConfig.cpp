@@ -36,7 +36,8 @@ constexpr std::uint32_t kRomStartBySize[] = {
 
 std::uint32_t RomStartForSizeCode(std::int32_t romSizeCode) {
     constexpr std::int32_t count = sizeof(kRomStartBySize) / sizeof(kRomStartBySize[0]);
-    if (romSizeCode < 0 || romSizeCode >= count) return 0xFFFF0000;
+    if (romSizeCode < 0 || romSizeCode >= count)
+        return 0xFFFF0000;
     return kRomStartBySize[romSizeCode];
 }
 

@@ -8,17 +8,17 @@ namespace nv7 {
 // The link and microcontroller settings the program runs with. Copied whole,
 // by value, between the main window and the controller; never stored on disk.
 struct TFlashWrConfig {
-    std::int32_t Port = 1;           // COM port number
-    std::int32_t BaudRate = 19200;   // PC port speed in bit/s
-    std::int32_t ParityBits = 0;     // 0 none, 1 odd, 2 even, 3 mark, 4 space
-    std::int32_t FlowCont = 0;       // 1 hardware, 2 software, other none
-    std::int32_t BpsMode = 1;        // index of the R/W speed in the settings dialog
-    std::uint8_t teibai1 = 4;        // clock multiplication ratio 1
-    std::uint8_t teibai2 = 2;        // clock multiplication ratio 2
-    float freq = 1356 / 100.0f;      // input clock in MHz, single precision
-    std::int32_t BPSspeed = 19200;   // boot-mode bit rate
-    std::int32_t fCPUType = 5;       // RX231
-    std::int32_t fROMSize = 11;      // "256K"
+    std::int32_t Port = 1;          // COM port number
+    std::int32_t BaudRate = 19200;  // PC port speed in bit/s
+    std::int32_t ParityBits = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::int32_t FlowCont = 0;      // 1 hardware, 2 software, other none
+    std::int32_t BpsMode = 1;       // index of the R/W speed in the settings dialog
+    std::uint8_t teibai1 = 4;       // clock multiplication ratio 1
+    std::uint8_t teibai2 = 2;       // clock multiplication ratio 2
+    float freq = 1356 / 100.0f;     // input clock in MHz, single precision
+    std::int32_t BPSspeed = 19200;  // boot-mode bit rate
+    std::int32_t fCPUType = 5;      // RX231
+    std::int32_t fROMSize = 11;     // "256K"
 };
 
 using DeviceCodeBytes = std::array<char, 4>;

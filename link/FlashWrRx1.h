@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,8 +29,8 @@ bool TickElapsed(std::uint32_t now, std::uint32_t start, std::uint32_t ms);
 // the services it borrows from its owner.
 struct LinkServices {
     std::unique_ptr<SerialPort> port;
-    MessagePump* pump = nullptr;       // borrowed; must outlive the controller
-    MessageBox* messageBox = nullptr;  // borrowed; may be null (nothing shown)
+    MessagePump* pump = nullptr;          // borrowed; must outlive the controller
+    MessageBox* messageBox = nullptr;     // borrowed; may be null (nothing shown)
     AccessSettingsSource accessSettings;  // empty: the installation's file
 };
 
@@ -42,7 +41,7 @@ struct LinkServices {
 // Its operations live in the folder of their subsystem: the transport and the
 // R/W commands in link/, the image in image/, the boot mode in boot/.
 class TFlashWrRXCont {
-public:
+  public:
     TFlashWrRXCont(OperatorDisplay* owner, LogMemo* memo, const TFlashWrConfig& settings,
                    LinkServices services);
     ~TFlashWrRXCont();
@@ -96,7 +95,34 @@ public:
     bool SetProgMode();
 
     // ---- ROM image ----------------------------------------------------------
+    // Why LoadRomData returned false, beyond the result itself.
+    enum class RomFileError {
+        None,                  // loaded, or the records failed (image blank, not loaded)
+        UnsupportedExtension,  // neither ".HEX" nor ".MOT": nothing changed, nothing logged
+        Unreadable,            // could not be opened or read: nothing changed, nothing logged
+    };
+
     void InitRomImage();
+    // Running CRC over a block: start 0xFFFF, reflected 0x8408 table, not inverted.
+    static std::uint16_t CalcCrc16(const std::uint8_t* data, std::uint32_t count);
+    // CRC-16/X-25 over RomStart..CrcEnd. Positions past the image's end (the
+    // window was enlarged after the image was sized) count as 0xFF.
+    std::uint16_t RomImageCrc();
+    // Loads a ".HEX" or ".MOT" file (extension in any case), then logs
+    // "CRC: XXXX". An unreadable file is no exception here: false, with
+    // LastRomFileError Unreadable and LastRomFileErrorText naming the file and
+    // the reason, for the caller to show; the image stays as it was.
+    bool LoadRomData(const QString& path);
+    bool LoadHexFile(const QString& path);
+    bool LoadMotFile(const QString& path);
+    bool ParseIntelHex(const QStringList& lines);
+    bool ParseMotorola(const QStringList& lines);
+    static std::int32_t HexToInt(const QString& text);
+    // Writes a raw image in at offset 0 and marks it loaded, as start-up does
+    // with the embedded firmware.
+    void CopyRomImage(const QByteArray& bytes);
+    RomFileError LastRomFileError = RomFileError::None;
+    QString LastRomFileErrorText;
 
     // ---- state other parts read and write -----------------------------------
     TFlashWrConfig FlashWrConfig;  // the controller's copy of the settings
@@ -133,7 +159,7 @@ public:
         return ByteDump(prefix, bytes.data(), bytes.size());
     }
 
-private:
+  private:
     // Sends a frame built from the command table, with the header and byte
     // lines when the transmit log is on.
     void SendRwFrame(const QString& header, const std::vector<std::uint8_t>& frame,

@@ -11,17 +11,17 @@ namespace nv7 {
 // settings record, the operation-mode values, the interface-board flag and
 // the controls that show progress. Tests record what is written here.
 class OperatorDisplay {
-public:
+  public:
     virtual ~OperatorDisplay() = default;
 
     TFlashWrConfig FlashWrConfig;
     TDousaParams DousaParams;
     bool IfbFound = false;
 
-    virtual void setStepTitle(const QString& text) = 0;     // STTitle
-    virtual void setAddressText(const QString& text) = 0;   // STAddr
-    virtual void setGauge(int percent) = 0;                 // CGauge1, 0..100
-    virtual void setStatusText(const QString& text) = 0;    // status bar simple text
+    virtual void setStepTitle(const QString& text) = 0;       // STTitle
+    virtual void setAddressText(const QString& text) = 0;     // STAddr
+    virtual void setGauge(int percent) = 0;                   // CGauge1, 0..100
+    virtual void setStatusText(const QString& text) = 0;      // status bar simple text
     virtual void setUpdateCommandsEnabled(bool enabled) = 0;  // TB_Write and MnFarm
     virtual void setWindowEnabled(bool enabled) = 0;
 };

@@ -13,19 +13,23 @@ std::size_t ReceiveRing::store(const std::uint8_t* data, std::size_t count) {
 }
 
 std::int32_t ReceiveRing::count() const {
-    if (writePosition_ > readPosition_) return writePosition_ - readPosition_;
-    if (writePosition_ < readPosition_) return writePosition_ - readPosition_ + kSize;
+    if (writePosition_ > readPosition_)
+        return writePosition_ - readPosition_;
+    if (writePosition_ < readPosition_)
+        return writePosition_ - readPosition_ + kSize;
     return 0;
 }
 
 std::uint8_t ReceiveRing::take() {
     const std::uint8_t byte = storage_[static_cast<std::size_t>(readPosition_)];
-    if (readPosition_ != writePosition_) readPosition_ = (readPosition_ + 1) % kSize;
+    if (readPosition_ != writePosition_)
+        readPosition_ = (readPosition_ + 1) % kSize;
     return byte;
 }
 
 void ReceiveRing::clear() {
-    while (count() > 0) take();
+    while (count() > 0)
+        take();
     resetPositions();
 }
 

@@ -10,7 +10,7 @@ namespace nv7 {
 // bytes; bytes that would overwrite unread ones are dropped and counted,
 // so the positions never pass each other.
 class ReceiveRing {
-public:
+  public:
     static constexpr std::int32_t kSize = 16384;
     static constexpr std::int32_t kCapacity = kSize - 1;
 
@@ -32,7 +32,7 @@ public:
     // For tests of the wrap: start both positions elsewhere.
     void setPositionsForTest(std::int32_t position) { writePosition_ = readPosition_ = position; }
 
-private:
+  private:
     std::array<std::uint8_t, kSize> storage_{};
     std::int32_t writePosition_ = 0;
     std::int32_t readPosition_ = 0;

@@ -90,11 +90,13 @@ void TFlashWrRXCont::SendRwFrame(const QString& header, const std::vector<std::u
 }
 
 void TFlashWrRXCont::TakeBytes(std::uint8_t* into, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) into[i] = RxByte();
+    for (std::size_t i = 0; i < count; ++i)
+        into[i] = RxByte();
 }
 
 void TFlashWrRXCont::DropBytes(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) RxByte();
+    for (std::size_t i = 0; i < count; ++i)
+        RxByte();
 }
 
 bool TFlashWrRXCont::TakeResponseAccepted() {
@@ -105,7 +107,8 @@ bool TFlashWrRXCont::TakeResponseAccepted() {
 
 bool TFlashWrRXCont::ReadNineCharacters(std::array<char, 10>& into) {
     DropBytes(5);
-    for (int i = 0; i < 9; ++i) into[static_cast<std::size_t>(i)] = static_cast<char>(RxByte());
+    for (int i = 0; i < 9; ++i)
+        into[static_cast<std::size_t>(i)] = static_cast<char>(RxByte());
     into[9] = '\0';
     return true;
 }
@@ -136,10 +139,10 @@ bool TFlashWrRXCont::Esp32ParamUart(std::uint8_t a, std::uint8_t b, std::uint8_t
     return WaitReply(kReplyLimitMs, 9) && TakeResponseAccepted();
 }
 
-bool TFlashWrRXCont::DousaModeGet(std::uint8_t& mode, std::uint8_t& second,
-                                  std::uint8_t& option) {
+bool TFlashWrRXCont::DousaModeGet(std::uint8_t& mode, std::uint8_t& second, std::uint8_t& option) {
     SendRwFrame(QStringLiteral("DousaModeSet: "), BuildRwFrame(rwcode::Query, {kSubDousaMode}));
-    if (!WaitReply(kReplyLimitMs, 16)) return false;
+    if (!WaitReply(kReplyLimitMs, 16))
+        return false;
     DropBytes(5);
     mode = RxByte();
     second = RxByte();
@@ -151,15 +154,16 @@ bool TFlashWrRXCont::DousaModeSet(std::uint8_t mode, std::uint8_t second, bool s
                                   std::uint16_t word, std::uint8_t option) {
     const std::uint8_t sub = save ? kSubDousaModeSave : kSubDousaMode;
     SendRwFrame(QStringLiteral("DousaModeSet: "),
-                BuildRwFrame(rwcode::Set, {sub, mode, second, option, 0x01,
-                                           static_cast<std::uint8_t>(word >> 8),
-                                           static_cast<std::uint8_t>(word & 0xFF)}));
+                BuildRwFrame(rwcode::Set,
+                             {sub, mode, second, option, 0x01, static_cast<std::uint8_t>(word >> 8),
+                              static_cast<std::uint8_t>(word & 0xFF)}));
     return WaitReply(kReplyLimitMs, 7) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::SetRwSpeed(std::int32_t speed) {
     try {
-        if (!port_->isOpen()) return false;
+        if (!port_->isOpen())
+            return false;
         TDousaParams fallback;
         TDousaParams& params = owner_ ? owner_->DousaParams : fallback;
         params.option = static_cast<std::uint8_t>((params.option & 0x3F) | speedBits(speed));
@@ -168,8 +172,10 @@ bool TFlashWrRXCont::SetRwSpeed(std::int32_t speed) {
         };
         send();  // the first is often lost while the R/W wakes up; its result does not count
         bool accepted = send();
-        if (!accepted) accepted = send();
-        if (!accepted) return false;
+        if (!accepted)
+            accepted = send();
+        if (!accepted)
+            return false;
         RwRestart();
         return true;
     } catch (const std::exception&) {
@@ -182,14 +188,16 @@ bool TFlashWrRXCont::TxOnOff(std::uint8_t on) {
     return WaitReply(kReplyLimitMs, 9) && TakeResponseAccepted();
 }
 
-bool TFlashWrRXCont::PassThroughCmd(std::uint8_t code, const std::uint8_t* data,
-                                    std::size_t count, std::int32_t& length,
-                                    std::uint8_t* buffer) {
-    if (count > kPassThroughMaxData || length < 3) return false;
+bool TFlashWrRXCont::PassThroughCmd(std::uint8_t code, const std::uint8_t* data, std::size_t count,
+                                    std::int32_t& length, std::uint8_t* buffer) {
+    if (count > kPassThroughMaxData || length < 3)
+        return false;
     SendRwFrame(QStringLiteral("PassThroughCmd: "),
                 BuildRwFrame(code, std::vector<std::uint8_t>(data, data + count)));
-    if (!WaitReply(kReplyLimitMs, length)) return false;
-    if (!TakeResponseAccepted()) return false;
+    if (!WaitReply(kReplyLimitMs, length))
+        return false;
+    if (!TakeResponseAccepted())
+        return false;
     TakeBytes(buffer, static_cast<std::size_t>(length - 3));
     length -= 3;
     return true;
@@ -198,16 +206,18 @@ bool TFlashWrRXCont::PassThroughCmd(std::uint8_t code, const std::uint8_t* data,
 bool TFlashWrRXCont::EepromRdWrCmd(std::uint8_t block, std::uint8_t address,
                                    std::int32_t replyLength, const std::uint8_t* data,
                                    std::uint8_t wordCount) {
-    if (wordCount > kEepromRdWrMaxWords) return false;
+    if (wordCount > kEepromRdWrMaxWords)
+        return false;
     SendRwFrame(QLatin1String(eepromBlockTexts(block).writeHeader),
                 BuildRwFrame(rwcode::Set, eepromWriteData(block, address, data, wordCount)));
     return WaitReply(kReplyLimitMs, replyLength) && TakeResponseAccepted();
 }
 
-bool TFlashWrRXCont::EepromWrite(std::uint8_t block, std::uint8_t address,
-                                 const std::uint8_t* data, std::uint8_t wordCount) {
+bool TFlashWrRXCont::EepromWrite(std::uint8_t block, std::uint8_t address, const std::uint8_t* data,
+                                 std::uint8_t wordCount) {
     // LEN is one byte: more words would wrap it and send a corrupt frame.
-    if (wordCount > kEepromWriteMaxWords) return false;
+    if (wordCount > kEepromWriteMaxWords)
+        return false;
     SendRwFrame(QLatin1String(eepromBlockTexts(block).writeHeader),
                 BuildRwFrame(rwcode::Set, eepromWriteData(block, address, data, wordCount)));
     return WaitRwAck(8);
@@ -217,14 +227,17 @@ bool TFlashWrRXCont::EepromRead(std::uint8_t block, std::uint8_t address, std::u
                                 std::uint8_t wordCount) {
     const EepromBlockTexts texts = eepromBlockTexts(block);
     std::vector<std::uint8_t> payload{texts.readSub};
-    if (texts.readSub == kSubEepromWrite) payload.push_back(block);
+    if (texts.readSub == kSubEepromWrite)
+        payload.push_back(block);
     payload.push_back(address);
     payload.push_back(wordCount);
     SendRwFrame(QLatin1String(texts.readHeader), BuildRwFrame(rwcode::Query, payload));
-    if (!WaitRwAck(2 * wordCount + 10)) return false;
+    if (!WaitRwAck(2 * wordCount + 10))
+        return false;
     std::uint8_t echo[4];
     TakeBytes(echo, 4);
-    if (echo[1] != texts.readSub || echo[2] != address || echo[3] != wordCount) return false;
+    if (echo[1] != texts.readSub || echo[2] != address || echo[3] != wordCount)
+        return false;
     TakeBytes(buffer, 2 * static_cast<std::size_t>(wordCount));
     return true;
 }
@@ -255,7 +268,8 @@ bool TFlashWrRXCont::GetRomVersion(bool log) {
         return false;
     }
     ReadNineCharacters(RomVersion);
-    if (log) AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
+    if (log)
+        AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
     return true;
 }
 
@@ -267,7 +281,8 @@ bool TFlashWrRXCont::GetIfbRomVersion(bool log) {
         return false;
     }
     ReadNineCharacters(RomVersion);
-    if (log) AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
+    if (log)
+        AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
     return true;
 }
 
@@ -275,9 +290,11 @@ bool TFlashWrRXCont::GetModelName(bool log) {
     RxClear();
     SendRwFrame(QStringLiteral("機種名（ModelName）の取得"),
                 BuildRwFrame(rwcode::Query, {kSubModelName}));
-    if (!WaitReply(kReplyLimitMs, 17)) return false;
+    if (!WaitReply(kReplyLimitMs, 17))
+        return false;
     ReadNineCharacters(ModelName);
-    if (log) AddLog(QStringLiteral("Module : ") + QString::fromLatin1(ModelName.data()), true);
+    if (log)
+        AddLog(QStringLiteral("Module : ") + QString::fromLatin1(ModelName.data()), true);
     return true;
 }
 
@@ -287,15 +304,17 @@ bool TFlashWrRXCont::SetProgMode() {
     const AccessSettings access = ReadAccessSettings();
     if (!access.ProgramModeCode) {
         // Nothing to send without the code; say which setting is wrong, never its value.
-        AddLog(QStringLiteral("NG: ST_PROG_MODE: アクセス設定がありません (%1)").arg(access.problem),
-               true);
+        AddLog(
+            QStringLiteral("NG: ST_PROG_MODE: アクセス設定がありません (%1)").arg(access.problem),
+            true);
         return false;
     }
     std::vector<std::uint8_t> payload{kSubProgMode};
     const QByteArray& code = access.ProgramModeCode->bytes();
     payload.insert(payload.end(), code.begin(), code.end());
     std::vector<std::uint8_t> frame = BuildRwFrame(rwcode::Set, payload);
-    if (fDispTxInfo) AddLog(QStringLiteral("ST_PROG_MODE: "));
+    if (fDispTxInfo)
+        AddLog(QStringLiteral("ST_PROG_MODE: "));
     SendBytes(frame.data(), frame.size(), true, true);
     std::fill(frame.begin(), frame.end(), 0);
     std::fill(payload.begin(), payload.end(), 0);

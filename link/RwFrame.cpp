@@ -4,7 +4,8 @@ namespace nv7 {
 
 std::uint8_t RwSum(const std::uint8_t* bytes, std::size_t count) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
+    for (std::size_t i = 0; i < count; ++i)
+        sum += bytes[i];
     return static_cast<std::uint8_t>(sum & 0xFF);
 }
 

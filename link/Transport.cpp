@@ -36,7 +36,9 @@ Parity parityFor(std::int32_t parityBits) {
     }
 }
 
-QString comName(std::int32_t number) { return QStringLiteral("COM%1").arg(number); }
+QString comName(std::int32_t number) {
+    return QStringLiteral("COM%1").arg(number);
+}
 
 std::uint32_t tickStart = 0;
 
@@ -75,7 +77,8 @@ TFlashWrRXCont::TFlashWrRXCont(OperatorDisplay* owner, LogMemo* memo,
     fDispTxInfo = true;
     fDispRecInfo = true;
     InitRomImage();
-    if (FlashWrConfig.Port == 0) FlashWrConfig.Port = 1;
+    if (FlashWrConfig.Port == 0)
+        FlashWrConfig.Port = 1;
     port_->setBytesReceivedHandler([this](std::size_t count) { CommX1RxChar(count); });
     port_->setLineErrorHandler([this](LineErrors errors) { CommX1Error(errors); });
     port_->setPortName(comName(FlashWrConfig.Port));
@@ -110,8 +113,10 @@ AccessSettings TFlashWrRXCont::ReadAccessSettings() const {
 }
 
 void TFlashWrRXCont::AddLog(const QString& text, bool force) {
-    if (!(fDispDebugInfo || force) || memo_ == nullptr) return;
-    if (memo_->lineCount() >= kMemoLineLimit) memo_->clear();
+    if (!(fDispDebugInfo || force) || memo_ == nullptr)
+        return;
+    if (memo_->lineCount() >= kMemoLineLimit)
+        memo_->clear();
     memo_->appendLine(text);
 }
 
@@ -129,10 +134,12 @@ QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* byte
 }
 
 void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     std::vector<std::uint8_t> bytes(count);
     bytes.resize(port_->read(bytes.data(), count));
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     const std::size_t dropped = ring_.store(bytes.data(), bytes.size());
     if (dropped > 0 && !overflowLogged_) {
         // Callers clear the ring before every command, so this means a peer
@@ -141,7 +148,8 @@ void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
         AddLog(QStringLiteral("<RxOver: %1 bytes dropped, receive buffer full>").arg(dropped),
                true);
     }
-    if (fDispRecInfo) AddLog(ByteDump(QStringLiteral("RX: "), bytes));
+    if (fDispRecInfo)
+        AddLog(ByteDump(QStringLiteral("RX: "), bytes));
 }
 
 void TFlashWrRXCont::RxClear() {
@@ -151,15 +159,19 @@ void TFlashWrRXCont::RxClear() {
 
 std::int64_t TFlashWrRXCont::SendBytes(const std::uint8_t* bytes, std::size_t count,
                                        bool clearFirst, bool quiet) {
-    if (clearFirst) RxClear();
-    if (!port_->isOpen()) return 0;
+    if (clearFirst)
+        RxClear();
+    if (!port_->isOpen())
+        return 0;
     const std::int64_t written = port_->write(bytes, count);
-    if (fDispTxInfo && !quiet) AddLog(ByteDump(QStringLiteral("TX: "), bytes, count));
+    if (fDispTxInfo && !quiet)
+        AddLog(ByteDump(QStringLiteral("TX: "), bytes, count));
     return written;
 }
 
 bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
-    if (port_->isOpen()) ClosePort();
+    if (port_->isOpen())
+        ClosePort();
     ring_.resetPositions();
     overflowLogged_ = false;
     const QString name = comName(portNumber);
@@ -170,7 +182,8 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
             if (messageBox_) {
                 QString text = name + QStringLiteral("がオープン出来ません!!\n\n") +
                                QStringLiteral("  ポートを及びパラメータ設定を再確認してください。");
-                if (!reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
+                if (!reason.isEmpty())
+                    text += QStringLiteral("\n\n") + reason;
                 messageBox_->showMessage(text);
             }
             return false;
@@ -183,34 +196,43 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
 
 void TFlashWrRXCont::ClosePort() {
     try {
-        if (port_->isOpen()) port_->close();
+        if (port_->isOpen())
+            port_->close();
     } catch (const std::exception&) {
         // a failing close changes nothing for the caller
     }
 }
 
 void TFlashWrRXCont::CommX1Error(LineErrors errors) {
-    if (!fDispDebugInfo) return;
+    if (!fDispDebugInfo)
+        return;
     static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
                                         "IO",    "Mode",   "RxOver",  "TxFull"};
     QStringList present;
     for (int bit = 0; bit < 8; ++bit) {
-        if (errors & (1u << bit)) present << QLatin1String(names[bit]);
+        if (errors & (1u << bit))
+            present << QLatin1String(names[bit]);
     }
     AddLog(present.isEmpty() ? QStringLiteral("<Ok>")
                              : QStringLiteral("<ComError:%1>").arg(present.join(QLatin1Char(','))));
 }
 
-void TFlashWrRXCont::Sleep(std::uint32_t ms) { processClock().sleep(ms); }
+void TFlashWrRXCont::Sleep(std::uint32_t ms) {
+    processClock().sleep(ms);
+}
 
 bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
     TickTimeout(0, limitMs);
     for (;;) {
-        if (pump_) pump_->processMessages();
+        if (pump_)
+            pump_->processMessages();
         Sleep(10);
-        if (RxCount() >= count) return true;
-        if (pump_) pump_->processMessages();
-        if (TickTimeout(1, limitMs)) return false;
+        if (RxCount() >= count)
+            return true;
+        if (pump_)
+            pump_->processMessages();
+        if (TickTimeout(1, limitMs))
+            return false;
     }
 }
 

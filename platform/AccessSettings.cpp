@@ -26,7 +26,8 @@ QByteArray unquote(QByteArray value) {
 }
 
 void appendProblem(QString& problem, const QString& text) {
-    if (!problem.isEmpty()) problem += QLatin1Char('\n');
+    if (!problem.isEmpty())
+        problem += QLatin1Char('\n');
     problem += text;
 }
 
@@ -53,23 +54,28 @@ AccessSettings parseAccessSettings(const QByteArray& text, const QString& source
     bool inAccessGroup = false;
     for (const QByteArray& rawLine : text.split('\n')) {
         const QByteArray line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
         if (line.startsWith('[')) {
             inAccessGroup = line == "[access]";
             continue;
         }
         const int equals = line.indexOf('=');
-        if (!inAccessGroup || equals < 0) continue;
+        if (!inAccessGroup || equals < 0)
+            continue;
         const QByteArray key = line.left(equals).trimmed();
         const QByteArray value = unquote(line.mid(equals + 1));
-        if (key == "ProgramModeCode") programModeCode = value;
-        if (key == "IdCode1") idCode1 = value;
-        if (key == "IdCode2") idCode2 = value;
+        if (key == "ProgramModeCode")
+            programModeCode = value;
+        if (key == "IdCode1")
+            idCode1 = value;
+        if (key == "IdCode2")
+            idCode2 = value;
     }
     AccessSettings settings;
     settings.source = source;
-    settings.ProgramModeCode = checkCode(programModeCode, "ProgramModeCode",
-                                         kProgramModeCodeLength, settings.problem);
+    settings.ProgramModeCode =
+        checkCode(programModeCode, "ProgramModeCode", kProgramModeCodeLength, settings.problem);
     settings.IdCode1 = checkCode(idCode1, "IdCode1", kIdCodeLength, settings.problem);
     settings.IdCode2 = checkCode(idCode2, "IdCode2", kIdCodeLength, settings.problem);
     if (!settings.problem.isEmpty()) {
@@ -101,7 +107,8 @@ QStringList accessSettingsSearchPaths() {
 AccessSettings loadAccessSettings() {
     const QStringList paths = accessSettingsSearchPaths();
     for (const QString& path : paths) {
-        if (QFileInfo::exists(path)) return loadAccessSettingsFile(path);
+        if (QFileInfo::exists(path))
+            return loadAccessSettingsFile(path);
     }
     AccessSettings settings;
     settings.problem = QStringLiteral("no access settings file; looked for %1")

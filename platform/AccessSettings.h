@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -12,13 +11,13 @@ namespace nv7 {
 // A fixed-length access code (the program-mode code, an ID code). It has no
 // text form on purpose: nothing can log, show or dump it by accident.
 class AccessCode {
-public:
+  public:
     AccessCode() = default;
     explicit AccessCode(QByteArray bytes) : bytes_(std::move(bytes)) {}
     const QByteArray& bytes() const { return bytes_; }
     bool isEmpty() const { return bytes_.isEmpty(); }
 
-private:
+  private:
     QByteArray bytes_;
 };
 
@@ -28,7 +27,7 @@ struct AccessSettings {
     std::optional<AccessCode> ProgramModeCode;  // 9 ASCII characters
     std::optional<AccessCode> IdCode1;          // 16 ASCII characters
     std::optional<AccessCode> IdCode2;          // 16 ASCII characters
-    QString source;  // the file read, empty when none was found
+    QString source;                             // the file read, empty when none was found
     QString problem;  // why a key is missing, without any value; empty when all are good
 
     bool complete() const { return ProgramModeCode && IdCode1 && IdCode2; }

@@ -20,8 +20,12 @@ SystemClock systemClock;
 Clock* installedClock = nullptr;
 }  // namespace
 
-Clock& processClock() { return installedClock ? *installedClock : systemClock; }
+Clock& processClock() {
+    return installedClock ? *installedClock : systemClock;
+}
 
-void setProcessClock(Clock* clock) { installedClock = clock; }
+void setProcessClock(Clock* clock) {
+    installedClock = clock;
+}
 
 }  // namespace nv7

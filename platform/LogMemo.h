@@ -6,7 +6,7 @@ namespace nv7 {
 
 // The log panel as the controller sees it.
 class LogMemo {
-public:
+  public:
     virtual ~LogMemo() = default;
     virtual int lineCount() const = 0;
     virtual void clear() = 0;

@@ -6,7 +6,7 @@ namespace nv7 {
 
 // A plain modal message box with one text and an OK button.
 class MessageBox {
-public:
+  public:
     virtual ~MessageBox() = default;
     virtual void showMessage(const QString& text) = 0;
 };

@@ -5,14 +5,14 @@ namespace nv7 {
 // "Process pending events once": runs every pending window message and
 // serial event. The controller's waits call it twice per 10 ms pass.
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     virtual void processMessages() = 0;
 };
 
 // QCoreApplication::processEvents(); does nothing without an application.
 class QtMessagePump final : public MessagePump {
-public:
+  public:
     void processMessages() override;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QSerialPortInfo>
-
 #include <algorithm>
 
 namespace nv7 {
@@ -10,7 +9,8 @@ namespace nv7 {
 std::optional<int> comNumberFromName(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,9})$"));
     const auto match = pattern.match(name);
-    if (!match.hasMatch()) return std::nullopt;
+    if (!match.hasMatch())
+        return std::nullopt;
     return match.captured(1).toInt();
 }
 
@@ -18,13 +18,16 @@ QList<PortEntry> parsePortsVariable(const QString& value) {
     QList<PortEntry> entries;
     for (const QString& item : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int equals = item.indexOf(QLatin1Char('='));
-        if (equals < 0) continue;
+        if (equals < 0)
+            continue;
         const auto number = comNumberFromName(item.left(equals).trimmed());
         const QString path = item.mid(equals + 1).trimmed();
-        if (!number || *number <= 0 || path.isEmpty()) continue;
+        if (!number || *number <= 0 || path.isEmpty())
+            continue;
         const bool taken = std::any_of(entries.begin(), entries.end(),
                                        [&](const PortEntry& e) { return e.number == *number; });
-        if (taken) continue;
+        if (taken)
+            continue;
         PortEntry entry;
         entry.number = *number;
         entry.path = path;
@@ -40,16 +43,20 @@ bool naturalPathLess(const QString& a, const QString& b) {
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
             int ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit()) ++ei;
-            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
             const qulonglong na = a.mid(i, ei - i).toULongLong();
             const qulonglong nb = b.mid(j, ej - j).toULongLong();
-            if (na != nb) return na < nb;
+            if (na != nb)
+                return na < nb;
             i = ei;
             j = ej;
             continue;
         }
-        if (a[i] != b[j]) return a[i] < b[j];
+        if (a[i] != b[j])
+            return a[i] < b[j];
         ++i;
         ++j;
     }
@@ -62,7 +69,8 @@ PortRegistry& PortRegistry::instance() {
 }
 
 QList<PortEntry> PortRegistry::systemDevices() const {
-    if (useTestDevices_) return testDevices_;
+    if (useTestDevices_)
+        return testDevices_;
     QList<PortEntry> devices;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         PortEntry entry;
@@ -108,20 +116,24 @@ void PortRegistry::assign(const QList<PortEntry>& systemDevices) {
             continue;
         }
         int number = 1;
-        while (findNumber(number) != known_.end()) ++number;
+        while (findNumber(number) != known_.end())
+            ++number;
         entry.number = number;
         known_ << entry;
         present_ << number;
     }
 }
 
-void PortRegistry::refresh() { assign(systemDevices()); }
+void PortRegistry::refresh() {
+    assign(systemDevices());
+}
 
 QList<PortEntry> PortRegistry::presentPorts() {
     refresh();
     QList<PortEntry> ports;
     for (const PortEntry& entry : known_) {
-        if (present_.contains(entry.number)) ports << entry;
+        if (present_.contains(entry.number))
+            ports << entry;
     }
     std::sort(ports.begin(), ports.end(),
               [](const PortEntry& a, const PortEntry& b) { return a.number < b.number; });
@@ -131,7 +143,8 @@ QList<PortEntry> PortRegistry::presentPorts() {
 std::optional<QString> PortRegistry::pathFor(int number) {
     refresh();
     for (const PortEntry& entry : known_) {
-        if (entry.number == number) return entry.path;
+        if (entry.number == number)
+            return entry.path;
     }
     return std::nullopt;
 }
@@ -139,7 +152,8 @@ std::optional<QString> PortRegistry::pathFor(int number) {
 std::optional<int> PortRegistry::numberFor(const QString& path) {
     refresh();
     for (const PortEntry& entry : known_) {
-        if (entry.path == path) return entry.number;
+        if (entry.path == path)
+            return entry.number;
     }
     return std::nullopt;
 }

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace nv7 {
@@ -22,7 +21,7 @@ struct PortEntry {
 // in natural order of its path, takes the lowest free number from 1 on.
 // A device keeps its number for the rest of the run, even while unplugged.
 class PortRegistry {
-public:
+  public:
     static PortRegistry& instance();
 
     // Looks at the environment and the system's devices again.
@@ -39,7 +38,7 @@ public:
     // For tests: what the system lists from now on; numbers stay as handed out.
     void setDevicesForTest(const QList<PortEntry>& systemDevices);
 
-private:
+  private:
     PortRegistry() = default;
     void assign(const QList<PortEntry>& systemDevices);
     QList<PortEntry> systemDevices() const;

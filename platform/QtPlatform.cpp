@@ -5,7 +5,8 @@
 namespace nv7 {
 
 void QtMessagePump::processMessages() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }
 
 }  // namespace nv7

@@ -61,15 +61,19 @@ QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
     QObject::connect(port_.get(), &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError error) {
                          const LineErrors errors = lineErrorsFromQt(error);
-                         if (errors != 0) notifyLineError(errors);
+                         if (errors != 0)
+                             notifyLineError(errors);
                      });
 }
 
 QtSerialPort::~QtSerialPort() {
-    if (port_->isOpen()) port_->close();
+    if (port_->isOpen())
+        port_->close();
 }
 
-void QtSerialPort::setPortName(const QString& name) { name_ = name; }
+void QtSerialPort::setPortName(const QString& name) {
+    name_ = name;
+}
 
 void QtSerialPort::applySettings() {
     port_->setBaudRate(baudRate_);
@@ -81,27 +85,32 @@ void QtSerialPort::applySettings() {
 
 void QtSerialPort::setBaudRate(std::int32_t bitsPerSecond) {
     baudRate_ = bitsPerSecond;
-    if (port_->isOpen()) port_->setBaudRate(bitsPerSecond);
+    if (port_->isOpen())
+        port_->setBaudRate(bitsPerSecond);
 }
 
 void QtSerialPort::setParity(Parity parity) {
     parity_ = parity;
-    if (port_->isOpen()) port_->setParity(toQt(parity));
+    if (port_->isOpen())
+        port_->setParity(toQt(parity));
 }
 
 void QtSerialPort::setFlowControl(FlowControl flow) {
     flow_ = flow;
-    if (port_->isOpen()) port_->setFlowControl(toQt(flow));
+    if (port_->isOpen())
+        port_->setFlowControl(toQt(flow));
 }
 
 bool QtSerialPort::open(QString* reason) {
-    if (port_->isOpen()) return true;
+    if (port_->isOpen())
+        return true;
     const auto number = comNumberFromName(name_);
     const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
     if (!path) {
         if (reason) {
-            *reason = number ? QStringLiteral("no serial device is known as %1").arg(name_)
-                             : QStringLiteral("%1 is not a port name of the form COM<n>").arg(name_);
+            *reason = number
+                          ? QStringLiteral("no serial device is known as %1").arg(name_)
+                          : QStringLiteral("%1 is not a port name of the form COM<n>").arg(name_);
         }
         return false;
     }
@@ -124,28 +133,36 @@ bool QtSerialPort::open(QString* reason) {
 }
 
 void QtSerialPort::close() {
-    if (port_->isOpen()) port_->close();
+    if (port_->isOpen())
+        port_->close();
 }
 
-bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+bool QtSerialPort::isOpen() const {
+    return port_->isOpen();
+}
 
 // A pseudo-terminal cannot set RTS or DTR; that is not an error of the link.
 void QtSerialPort::setRts(bool on) {
-    if (port_->isOpen() && !port_->setRequestToSend(on)) port_->clearError();
+    if (port_->isOpen() && !port_->setRequestToSend(on))
+        port_->clearError();
 }
 
 void QtSerialPort::setDtr(bool on) {
-    if (port_->isOpen() && !port_->setDataTerminalReady(on)) port_->clearError();
+    if (port_->isOpen() && !port_->setDataTerminalReady(on))
+        port_->clearError();
 }
 
 std::int64_t QtSerialPort::write(const std::uint8_t* data, std::size_t count) {
-    if (!port_->isOpen()) return 0;
+    if (!port_->isOpen())
+        return 0;
     const qint64 written =
         port_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(count));
-    if (written < 0) return 0;
+    if (written < 0)
+        return 0;
     const int timeout = writeTimeoutMs(count, baudRate_);
     while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(timeout)) break;
+        if (!port_->waitForBytesWritten(timeout))
+            break;
     }
     return written;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QSerialPort>
-
 #include <memory>
 
 #include "platform/SerialPort.h"
@@ -12,7 +11,7 @@ namespace nv7 {
 // controller while the UI thread pumps events. "COM<n>" names are resolved
 // through the PortRegistry when the port opens.
 class QtSerialPort final : public SerialPort {
-public:
+  public:
     QtSerialPort();
     ~QtSerialPort() override;
 
@@ -33,7 +32,7 @@ public:
     // The device path that the last open used.
     QString systemLocation() const { return port_->portName(); }
 
-private:
+  private:
     void applySettings();
 
     std::unique_ptr<QSerialPort> port_;

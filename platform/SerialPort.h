@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,7 +29,7 @@ using LineErrors = unsigned;
 // Events are delivered only while the UI thread pumps messages, never from
 // inside write() or a sleep, so the receive ring needs no lock.
 class SerialPort {
-public:
+  public:
     using BytesReceivedHandler = std::function<void(std::size_t count)>;
     using LineErrorHandler = std::function<void(LineErrors errors)>;
 
@@ -63,15 +62,17 @@ public:
     }
     void setLineErrorHandler(LineErrorHandler handler) { lineError_ = std::move(handler); }
 
-protected:
+  protected:
     void notifyBytesReceived(std::size_t count) {
-        if (bytesReceived_) bytesReceived_(count);
+        if (bytesReceived_)
+            bytesReceived_(count);
     }
     void notifyLineError(LineErrors errors) {
-        if (lineError_) lineError_(errors);
+        if (lineError_)
+            lineError_(errors);
     }
 
-private:
+  private:
     BytesReceivedHandler bytesReceived_;
     LineErrorHandler lineError_;
 };

@@ -16,15 +16,19 @@ Bytes rwReply(std::uint8_t response, Bytes data) {
     Bytes frame = nv7::BuildRwFrame(response, data);
     return frame;
 }
-Bytes accepted(Bytes data = {0x00}) { return rwReply(0x30, std::move(data)); }
-Bytes refused(Bytes data = {0x00}) { return rwReply(0x31, std::move(data)); }
+Bytes accepted(Bytes data = {0x00}) {
+    return rwReply(0x30, std::move(data));
+}
+Bytes refused(Bytes data = {0x00}) {
+    return rwReply(0x31, std::move(data));
+}
 Bytes padded(Bytes bytes, std::size_t size) {
     bytes.resize(std::max(bytes.size(), size), 0x00);
     return bytes;
 }
 
 class Commands : public ::testing::Test {
-protected:
+  protected:
     Commands() { build(nv7test::demoAccessSettings); }
 
     void build(nv7::AccessSettingsSource access) {
@@ -62,7 +66,9 @@ struct AckCase {
     std::uint32_t timeoutMs;  // how long a silent device costs
 };
 
-void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AckCommands : public Commands, public ::testing::WithParamInterface<AckCase> {};
 
@@ -110,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         AckCase{"EepromFactory", [](TFlashWrRXCont& c) { return c.EepromInitCmd(false, true); },
                 nv7::BuildRwFrame(0x4E, {0x6F}), 8, 1000},
         AckCase{"EepromWrite", [](TFlashWrRXCont& c) { return c.EepromWrite(2, 0x10, kWords, 2); },
-                nv7::BuildRwFrame(0x4E, {0x83, 0x02, 0x10, 0x02, 0x12, 0x34, 0x56, 0x78}), 8,
-                1000},
+                nv7::BuildRwFrame(0x4E, {0x83, 0x02, 0x10, 0x02, 0x12, 0x34, 0x56, 0x78}), 8, 1000},
         AckCase{"EepromRdWrCmd",
                 [](TFlashWrRXCont& c) { return c.EepromRdWrCmd(255, 0x00, 8, kWords, 1); },
                 nv7::BuildRwFrame(0x4E, {0x83, 0xFF, 0x00, 0x01, 0x12, 0x34}), 8, 1000}),
@@ -160,8 +165,8 @@ TEST_F(Commands, SetRwSpeedSetsTheSpeedBitsAndStopsAtTheSecondAcceptance) {
         int speed;
         std::uint8_t bits;
     };
-    for (const Case c : {Case{19200, 0x00}, Case{9600, 0x40}, Case{38400, 0x80},
-                         Case{115200, 0xC0}, Case{57600, 0x00}}) {
+    for (const Case c : {Case{19200, 0x00}, Case{9600, 0x40}, Case{38400, 0x80}, Case{115200, 0xC0},
+                         Case{57600, 0x00}}) {
         display.DousaParams = {3, 4, 0x0102, 0xFF};
         device->writes.clear();
         device->replyNext(padded(accepted(), 7));
@@ -240,9 +245,8 @@ TEST_F(Commands, EepromReadChecksTheEchoesAndLeavesTheBufferOnAMismatch) {
         EXPECT_EQ(lastWrite(), nv7::BuildRwFrame(0x4F, c.request)) << int(c.block);
         EXPECT_EQ(memo.lines.value(0), c.header);
 
-        const Bytes wrongEchoes[] = {{std::uint8_t(sub ^ 1), 0x05, 0x02},
-                                     {sub, 0x06, 0x02},
-                                     {sub, 0x05, 0x03}};
+        const Bytes wrongEchoes[] = {
+            {std::uint8_t(sub ^ 1), 0x05, 0x02}, {sub, 0x06, 0x02}, {sub, 0x05, 0x03}};
         for (const Bytes& echo : wrongEchoes) {
             std::uint8_t untouched[4] = {0xEE, 0xEE, 0xEE, 0xEE};
             Bytes data = echo;
@@ -268,7 +272,7 @@ TEST_F(Commands, EepromWriteRefusesMoreWordsThanAFrameCarries) {
 TEST_F(Commands, EepromWriteHeadersByBlock) {
     cont->fDispDebugInfo = true;
     const std::pair<std::uint8_t, const char*> cases[] = {
-        {0, "EEPROM_RDWR_CMD TX: "}, {1, "EEPROM_RDWR_CMD2 TX: "}, {2, "EEPROM_RDWR_CMD3 TX: "},
+        {0, "EEPROM_RDWR_CMD TX: "},  {1, "EEPROM_RDWR_CMD2 TX: "}, {2, "EEPROM_RDWR_CMD3 TX: "},
         {3, "EEPROM_RDWR_CMD4 TX: "}, {254, "??????? TX: "},        {255, "EEPROM_ALLDATA TX: "},
         {7, "??????? TX: "}};
     for (const auto& [block, header] : cases) {
@@ -331,7 +335,8 @@ TEST_F(Commands, SetProgModeSendsTheCodeButNeverLogsIt) {
     device->replyNext(padded(accepted({0x9B}), 6));
     EXPECT_TRUE(cont->SetProgMode());
     Bytes payload{0x9B};
-    for (char ch : QByteArray("NV7PROG01")) payload.push_back(static_cast<std::uint8_t>(ch));
+    for (char ch : QByteArray("NV7PROG01"))
+        payload.push_back(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(lastWrite(), nv7::BuildRwFrame(0x4E, payload));
     EXPECT_EQ(lastWrite().size(), 17u);
     EXPECT_FALSE(cont->ProgModeRefused);

@@ -13,7 +13,8 @@ nv7::AccessSettings demoAccessSettings() {
 bool ScriptedPort::open(QString* reason) {
     ++opens;
     if (failOpen) {
-        if (reason) *reason = QStringLiteral("scripted open failure");
+        if (reason)
+            *reason = QStringLiteral("scripted open failure");
         return false;
     }
     open_ = true;
@@ -26,7 +27,8 @@ std::int64_t ScriptedPort::write(const std::uint8_t* data, std::size_t count) {
     if (!script_.empty()) {
         Scripted next = std::move(script_.front());
         script_.pop_front();
-        if (!next.bytes.empty()) pending_.push_back({clock_.now() + next.delayMs, next.bytes});
+        if (!next.bytes.empty())
+            pending_.push_back({clock_.now() + next.delayMs, next.bytes});
     }
     return static_cast<std::int64_t>(count);
 }
@@ -39,7 +41,8 @@ std::size_t ScriptedPort::read(std::uint8_t* data, std::size_t count) {
 }
 
 void ScriptedPort::processMessages() {
-    if (!open_) return;
+    if (!open_)
+        return;
     auto due = std::stable_partition(pending_.begin(), pending_.end(),
                                      [&](const Pending& p) { return p.due <= clock_.now(); });
     Bytes delivered;
@@ -47,7 +50,8 @@ void ScriptedPort::processMessages() {
         delivered.insert(delivered.end(), it->bytes.begin(), it->bytes.end());
     }
     pending_.erase(pending_.begin(), due);
-    if (delivered.empty()) return;
+    if (delivered.empty())
+        return;
     arrived_.insert(arrived_.end(), delivered.begin(), delivered.end());
     notifyBytesReceived(arrived_.size());
 }

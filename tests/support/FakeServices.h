@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -20,7 +19,7 @@ namespace nv7test {
 using Bytes = std::vector<std::uint8_t>;
 
 class RecordingMemo : public nv7::LogMemo {
-public:
+  public:
     int lineCount() const override { return static_cast<int>(lines.size()); }
     void clear() override {
         lines.clear();
@@ -34,13 +33,13 @@ public:
 };
 
 class RecordingMessageBox : public nv7::MessageBox {
-public:
+  public:
     void showMessage(const QString& text) override { messages << text; }
     QStringList messages;
 };
 
 class RecordingDisplay : public nv7::OperatorDisplay {
-public:
+  public:
     void setStepTitle(const QString& text) override { titles << text; }
     void setAddressText(const QString& text) override { addresses << text; }
     void setGauge(int percent) override { gauge.push_back(percent); }
@@ -61,7 +60,7 @@ nv7::AccessSettings demoAccessSettings();
 // next scripted reply after a delay on the simulated clock. It is also the
 // message pump: pumping delivers whatever has become due.
 class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
-public:
+  public:
     explicit ScriptedPort(nv7::SimulatedClock& clock) : clock_(clock) {}
 
     // The reply to the next write that has none yet; an empty reply is silence.
@@ -103,7 +102,7 @@ public:
     nv7::Parity parity_ = nv7::Parity::None;
     nv7::FlowControl flow_ = nv7::FlowControl::None;
 
-private:
+  private:
     struct Scripted {
         Bytes bytes;
         std::uint32_t delayMs;

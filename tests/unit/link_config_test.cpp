@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <string>
 
 #include "link/FlashWrConfig.h"
@@ -11,7 +10,9 @@ namespace {
 using nv7::RomWindow;
 using nv7::TFlashWrConfig;
 
-std::string code(const RomWindow& w) { return std::string(w.DeviceCode.begin(), w.DeviceCode.end()); }
+std::string code(const RomWindow& w) {
+    return std::string(w.DeviceCode.begin(), w.DeviceCode.end());
+}
 
 TEST(FlashWrConfig, DefaultsAreTheFactoryValues) {
     const TFlashWrConfig c;
@@ -40,10 +41,10 @@ TEST(FlashWrConfig, DefaultsGiveRx231And256KWindow) {
 }
 
 TEST(FlashWrConfig, RomStartForEverySizeCode) {
-    const std::uint32_t expected[] = {
-        0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF8000, 0xFFFF4000,
-        0xFFFF0000, 0xFFFE8000, 0xFFFE0000, 0xFFFF0000, 0xFFFC0000, 0xFFFF0000, 0xFFFA0000,
-        0xFFF80000, 0xFFF40000, 0xFFF00000, 0xFFE80000, 0xFFE00000};
+    const std::uint32_t expected[] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000,
+                                      0xFFFF8000, 0xFFFF4000, 0xFFFF0000, 0xFFFE8000, 0xFFFE0000,
+                                      0xFFFF0000, 0xFFFC0000, 0xFFFF0000, 0xFFFA0000, 0xFFF80000,
+                                      0xFFF40000, 0xFFF00000, 0xFFE80000, 0xFFE00000};
     for (int s = 0; s < 19; ++s) {
         RomWindow w;
         nv7::SetCpuRomSize(w, 7, s);

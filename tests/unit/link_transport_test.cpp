@@ -47,7 +47,8 @@ TEST(ReceiveRing, OverflowDropsTheExcessAndKeepsUnreadBytes) {
     ReceiveRing ring;
     ring.setPositionsForTest(100);
     Bytes first(16000);
-    for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(ring.store(first.data(), first.size()), 0u);
     Bytes more(1000, 0xEE);
     EXPECT_EQ(ring.store(more.data(), more.size()), 1000u - 383u);
@@ -129,7 +130,7 @@ TEST(RwSum, WrapsModulo256) {
 // ---- the controller's log and transport --------------------------------------
 
 class Transport : public ::testing::Test {
-protected:
+  protected:
     Transport() {
         auto port = std::make_unique<nv7test::ScriptedPort>(clock);
         device = port.get();
@@ -203,7 +204,8 @@ TEST_F(Transport, AddLogWritesOnlyForcedLinesWithoutDebugDisplay) {
 }
 
 TEST_F(Transport, MemoIsEmptiedAtAThousandLines) {
-    for (int i = 0; i < 999; ++i) cont->AddLog(QString::number(i), true);
+    for (int i = 0; i < 999; ++i)
+        cont->AddLog(QString::number(i), true);
     EXPECT_EQ(memo.lineCount(), 999);
     cont->AddLog(QStringLiteral("1000th"), true);
     EXPECT_EQ(memo.lineCount(), 1000);
@@ -291,8 +293,8 @@ TEST_F(Transport, OpenFailureShowsTheDesignedMessage) {
     device->failOpen = true;
     EXPECT_FALSE(cont->OpenPort(5));
     ASSERT_EQ(box.messages.size(), 1);
-    EXPECT_TRUE(box.messages[0].startsWith(
-        QStringLiteral("COM5がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。")));
+    EXPECT_TRUE(box.messages[0].startsWith(QStringLiteral(
+        "COM5がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。")));
     EXPECT_TRUE(box.messages[0].contains(QStringLiteral("scripted open failure")));
     EXPECT_FALSE(device->isOpen());
 }
@@ -305,9 +307,9 @@ TEST_F(Transport, LineErrorTextsOnlyWithDebugDisplay) {
     device->raiseLineError(0);
     device->raiseLineError(0xFF);
     EXPECT_EQ(memo.lines,
-              (QStringList{QStringLiteral("<ComError:Frame,Overrun>"), QStringLiteral("<Ok>"),
-                           QStringLiteral(
-                               "<ComError:Frame,Parity,Overrun,Break,IO,Mode,RxOver,TxFull>")}));
+              (QStringList{
+                  QStringLiteral("<ComError:Frame,Overrun>"), QStringLiteral("<Ok>"),
+                  QStringLiteral("<ComError:Frame,Parity,Overrun,Break,IO,Mode,RxOver,TxFull>")}));
 }
 
 TEST_F(Transport, ReplyWaitAcceptsBytesThatArriveByTheLastPass) {

@@ -43,7 +43,7 @@ TEST(PortNames, EnvironmentEntriesAreParsedAndMalformedOnesSkipped) {
 }
 
 class PortRegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { qputenv("NV7UPDATE_PORTS", "COM2=/tmp/sim"); }
     void TearDown() override {
         qunsetenv("NV7UPDATE_PORTS");
