@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "link/FlashWrConfig.h"
 #include "link/OperatorDisplay.h"
 #include "link/ReceiveRing.h"
+#include "link/SearchProgress.h"
 #include "platform/AccessSettings.h"
 #include "platform/LogMemo.h"
 #include "platform/MessageBox.h"
@@ -94,6 +96,102 @@ class TFlashWrRXCont {
     bool GetModelName(bool log);
     bool SetProgMode();
 
+    // ---- boot mode ----------------------------------------------------------
+    // The RX serial boot mode (boot/). Every command clears the receive ring,
+    // sends its frame and waits; the result is true on the awaited answer.
+    // Sized replies go into a caller's buffer of at least kSizedReplyBytes.
+    static constexpr std::size_t kSizedReplyBytes = 258;
+    static constexpr std::size_t kReplyBufferBytes = 1280;
+    using IdCodeBytes = std::array<std::uint8_t, kIdCodeLength>;
+
+    static std::uint8_t BootSum(const std::uint8_t* bytes, std::size_t count);
+    bool WaitRxCount(std::uint32_t timeoutMs, std::int32_t count);
+    bool WaitAck(std::uint8_t expected, std::uint32_t timeoutMs);
+    bool ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length,
+                        std::uint8_t* buffer);
+    bool ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length);
+    bool SendCodeWaitAck(std::uint8_t code, std::uint8_t ack);
+    bool SendInquiry(std::uint8_t code, std::uint8_t replyCode, std::int32_t& length,
+                     std::uint8_t* buffer);
+
+    bool SupportDeviceInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool DeviceSelect(const DeviceCodeBytes& code);
+    bool ClockModeInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool ClockModeSelect(std::uint8_t mode);
+    bool TeibaiInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool FrequencyInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool UserBootAreaInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool UserAreaInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool WriteSizeInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool DataAreaCheckInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool DataAreaInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool NewBitRateSelect(std::uint16_t rate, std::uint16_t frequency, std::uint8_t ratio1,
+                          std::uint8_t ratio2);
+    bool ProgEraseTransition(std::uint8_t& state);
+    bool BootStatusInquiry(std::uint8_t* buffer, std::int32_t& length);
+    bool IdCodeSend(const IdCodeBytes& code);  // never logged
+    bool UserBootAreaSelect();
+    bool UserAreaSelect();
+    // 256 bytes at address; address 0xFFFFFFFF ends programming and sends no data.
+    bool Write256(std::uint32_t address, const std::uint8_t* data);
+    bool EraseSelect();
+    bool BlockErase(std::uint8_t block);
+    bool BlockEraseAddr(std::uint32_t address);
+    // The reply lands in ReplyBuffer(), its data from index 5.
+    bool MemoryRead(std::uint8_t area, std::uint32_t address, std::uint32_t length, bool userBoot,
+                    std::int32_t& frameLength);
+    bool UserBootAreaSum(std::uint8_t* buffer, std::int32_t& length);
+    bool UserAreaSum(std::uint8_t* buffer, std::int32_t& length);
+    bool DataAreaSum(std::uint8_t* buffer, std::int32_t& length);
+    bool UserBootAreaBlankCheck();
+    bool UserAreaBlankCheck();
+    bool ReadLockBitStatus(std::uint32_t address, std::uint8_t& status);
+    bool LockBitProgram(std::uint32_t address);
+    bool LockBitEnable();
+    bool LockBitDisable();
+    void UserBootRestart();  // the echo is awaited, its outcome not reported
+    bool UserBootCrcQuery();
+
+    bool BitRateMatch();
+    bool BootConnect();
+    bool IdCodeCheck(bool userBoot);
+
+    // addressLabel receives the address of the block in hand; null: none shown.
+    bool EraseUserArea(bool userBoot);
+    bool ProgramUserArea(OperatorDisplay* addressLabel, bool userBoot);
+    bool VerifyUserArea(OperatorDisplay* addressLabel, bool userBoot);
+    static bool IsNotBlank(const std::uint8_t* bytes, std::size_t count);
+
+    const std::array<std::uint8_t, kReplyBufferBytes>& ReplyBuffer() const { return replyBuffer_; }
+
+  private:  // boot mode
+    bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
+    std::uint8_t PeekByte(std::int32_t index) const;
+    bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
+                          bool quiet = false);
+    void SetGauge(std::uint64_t done, std::uint64_t total);
+    std::uint32_t UserRangeBlocks(bool userBoot) const;
+    void ReadImageBlock(std::uint32_t block, std::uint8_t* into);
+    bool EraseByAddress(bool userBoot);
+    bool EraseByNumber(bool userBoot);
+    bool VerifyBlock(std::uint32_t address, const std::uint8_t* block, bool userBoot);
+
+    std::array<std::uint8_t, kReplyBufferBytes> replyBuffer_{};
+
+  public:
+
+    // ---- search for the R/W ----------------------------------------------
+    // The waiting window the searches show; null shows nothing.
+    void SetSearchProgress(SearchProgress* progress) { searchProgress_ = progress; }
+    bool FindRwOnPorts(const QStringList& lines);
+    bool FindRwOnPort(const QString& text, bool parse, bool progress);
+    bool FindIfb(const QString& text, bool parse, bool progress);
+    bool ProbeRw();
+    bool ProbeIfb();
+    bool CheckModel(bool log);
+    bool EvaluateScan(bool found);
+    void ShowLinkMessage();
+
     // ---- ROM image ----------------------------------------------------------
     // Why LoadRomData returned false, beyond the result itself.
     enum class RomFileError {
@@ -176,7 +274,17 @@ class TFlashWrRXCont {
     MessageBox* messageBox_;
     AccessSettingsSource accessSettings_;
     ReceiveRing ring_;
+    // The search's shared steps.
+    bool SearchOnePort(const QString& text, bool parse, bool progress, const QString& header,
+                       bool (TFlashWrRXCont::*probe)(), const QString& foundLine);
+    bool ProbeAtSpeeds(std::uint8_t port, const QString& line, const std::int32_t* speeds,
+                       std::size_t count, bool (TFlashWrRXCont::*probe)(), bool progress);
+    void BeginSearch(const QString& header, bool progress);
+    bool EndSearch(bool found, bool progress);
+    void SearchFound(const QString& foundLine);
+
     bool overflowLogged_ = false;
+    SearchProgress* searchProgress_ = nullptr;
 };
 
 }  // namespace nv7

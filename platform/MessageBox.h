@@ -9,6 +9,8 @@ class MessageBox {
   public:
     virtual ~MessageBox() = default;
     virtual void showMessage(const QString& text) = 0;
+    // The same with the error icon and one button, Yes.
+    virtual void showError(const QString& text) { showMessage(text); }
 };
 
 }  // namespace nv7

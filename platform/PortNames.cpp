@@ -14,6 +14,18 @@ std::optional<int> comNumberFromName(const QString& name) {
     return match.captured(1).toInt();
 }
 
+std::optional<int> PortNumberOf(const QString& name) {
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    const QString tail = name.mid(3);
+    if (!digits.match(tail).hasMatch())
+        return std::nullopt;
+    return tail.toInt();
+}
+
+QString PortNameOf(int number) {
+    return QStringLiteral("COM%1").arg(number);
+}
+
 QList<PortEntry> parsePortsVariable(const QString& value) {
     QList<PortEntry> entries;
     for (const QString& item : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

@@ -55,6 +55,13 @@ QList<PortEntry> parsePortsVariable(const QString& value);
 // "COM" followed by decimal digits and nothing else; the number, or nothing.
 std::optional<int> comNumberFromName(const QString& name);
 
+// The number of a port name: the characters from the fourth on, read as a
+// decimal number (the first three are not examined, so LPT3 gives 3).
+// Nothing when that tail is not a plain decimal number.
+std::optional<int> PortNumberOf(const QString& name);
+// "COM" followed by the number in decimal.
+QString PortNameOf(int number);
+
 // Orders device paths as a person would: ttyS2 before ttyS10.
 bool naturalPathLess(const QString& a, const QString& b);
 

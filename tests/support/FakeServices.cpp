@@ -29,6 +29,10 @@ std::int64_t ScriptedPort::write(const std::uint8_t* data, std::size_t count) {
         script_.pop_front();
         if (!next.bytes.empty())
             pending_.push_back({clock_.now() + next.delayMs, next.bytes});
+    } else if (responder) {
+        Bytes reply = responder(writes.back(), baud_);
+        if (!reply.empty())
+            pending_.push_back({clock_.now() + 5, std::move(reply)});
     }
     return static_cast<std::int64_t>(count);
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <ostream>
 #include <vector>
 
 #include "link/OperatorDisplay.h"
@@ -13,6 +15,17 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/SerialPort.h"
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[';
+    for (const QString& text : list)
+        *os << '"' << text.toStdString() << "\", ";
+    *os << ']';
+}
 
 namespace nv7test {
 
@@ -93,6 +106,10 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
 
     // Hands a line error to the controller as the port's event would.
     void raiseLineError(nv7::LineErrors errors) { notifyLineError(errors); }
+
+    // Answers writes that have no scripted reply: the written bytes and the
+    // port's speed in, the reply out (empty for silence), due after 5 ms.
+    std::function<Bytes(const Bytes& written, std::int32_t baud)> responder;
 
     std::vector<Bytes> writes;
     std::vector<std::uint64_t> writeTimes;

@@ -1,0 +1,228 @@
+// The search for the R/W (or, in re-write mode, the interface board) on the
+// serial ports, and the link state that results from it.
+#include <exception>
+#include <functional>
+
+#include "link/FlashWrRx1.h"
+#include "platform/PortNames.h"
+
+namespace nv7 {
+
+namespace {
+
+constexpr std::uint32_t kSettleMs = 3000;  // after each open, before the probe
+
+const char kRwHeader[] = "------- Check NV7 R/W ----------";
+const char kIfbHeader[] = "------- Check IFB ----------";
+const char kRwFound[] = "Find NV7 R/W ";
+const char kIfbFound[] = "Find IFB ";
+const char kExpectedModel[] = "K505     ";
+
+// The speeds of a one-port search, then of the search over every port.
+constexpr std::int32_t kOnePortSpeeds[] = {19200, 115200, 38400, 9600};
+constexpr std::int32_t kAllPortsSpeeds[] = {9600, 19200, 38400, 115200};
+
+QString speedText(std::int32_t speed) {
+    switch (speed) {
+        case 9600:
+            return QStringLiteral(" 9600bps");
+        case 19200:
+            return QStringLiteral(" 19.2kbps");
+        case 38400:
+            return QStringLiteral(" 38.4kbps");
+        default:
+            return QStringLiteral(" 115.2kbps");
+    }
+}
+
+// A list line is the port name, "(", its description and ")".
+QString portNameOfLine(const QString& line) {
+    const int paren = line.indexOf(QLatin1Char('('));
+    const QString name = paren < 0 ? line : line.left(paren);
+    return name == QLatin1String("0") ? QStringLiteral("COM1") : name;
+}
+
+// The number of a port that OpenPort can take, or nothing.
+std::optional<std::uint8_t> openablePortNumber(const QString& name) {
+    const auto number = PortNumberOf(name);
+    if (!number || *number < 0 || *number > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*number);
+}
+
+}  // namespace
+
+// Shared by the one-port searches: opens port n at each speed in turn and
+// runs the probe after the R/W has had time to settle.
+bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
+                                   const std::int32_t* speeds, std::size_t count,
+                                   bool (TFlashWrRXCont::*probe)(), bool progress) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pump_)
+            pump_->processMessages();
+        FlashWrConfig.BaudRate = speeds[i];
+        if (progress && searchProgress_)
+            searchProgress_->setText(line + speedText(speeds[i]));
+        ApplyPortSettings();
+        OpenPort(port);
+        RxClear();
+        Sleep(kSettleMs);
+        if (port_->isOpen() && (this->*probe)())
+            return true;
+    }
+    return false;
+}
+
+void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
+    if (progress && searchProgress_)
+        searchProgress_->open(header);
+    if (owner_)
+        owner_->setStatusText(header);
+}
+
+bool TFlashWrRXCont::EndSearch(bool found, bool progress) {
+    if (owner_)
+        owner_->setStatusText(QString());
+    if (progress && searchProgress_)
+        searchProgress_->close();
+    return found;
+}
+
+void TFlashWrRXCont::SearchFound(const QString& foundLine) {
+    FlashWrConfig.Port = comNumberFromName(port_->portName()).value_or(FlashWrConfig.Port);
+    FlashWrConfig.BaudRate = port_->baudRate();
+    if (owner_)
+        owner_->FlashWrConfig = FlashWrConfig;
+    AddLog(foundLine, true);
+    AddLog(QStringLiteral("PORT   : %1").arg(FlashWrConfig.Port), true);
+    AddLog(QStringLiteral("Speed  : %1").arg(FlashWrConfig.BaudRate), true);
+}
+
+bool TFlashWrRXCont::SearchOnePort(const QString& text, bool parse, bool progress,
+                                   const QString& header, bool (TFlashWrRXCont::*probe)(),
+                                   const QString& foundLine) {
+    BeginSearch(header, progress);
+    bool found = false;
+    try {
+        const QString name = parse ? portNameOfLine(text) : port_->portName();
+        const auto number = openablePortNumber(name);
+        if (!number) {
+            AddLog(QStringLiteral("NG: ポート名が正しくありません : %1").arg(name), true);
+            return EndSearch(false, progress);
+        }
+        const QString line = QStringLiteral("Check PORT:%1").arg(*number);
+        if (parse)
+            AddLog(line);
+        found = ProbeAtSpeeds(*number, line, kOnePortSpeeds, std::size(kOnePortSpeeds), probe,
+                              progress);
+        if (found)
+            SearchFound(foundLine);
+    } catch (const std::exception&) {
+        // the search ends with what it has found so far
+    }
+    return EndSearch(found, progress);
+}
+
+bool TFlashWrRXCont::FindRwOnPort(const QString& text, bool parse, bool progress) {
+    return SearchOnePort(text, parse, progress, QLatin1String(kRwHeader), &TFlashWrRXCont::ProbeRw,
+                         QLatin1String(kRwFound));
+}
+
+bool TFlashWrRXCont::FindIfb(const QString& text, bool parse, bool progress) {
+    return SearchOnePort(text, parse, progress, QLatin1String(kIfbHeader),
+                         &TFlashWrRXCont::ProbeIfb, QLatin1String(kIfbFound));
+}
+
+bool TFlashWrRXCont::FindRwOnPorts(const QStringList& lines) {
+    BeginSearch(QLatin1String(kRwHeader), true);
+    bool found = false;
+    try {
+        for (const QString& text : lines) {
+            if (pump_)
+                pump_->processMessages();
+            const QString name = portNameOfLine(text);
+            const auto number = openablePortNumber(name);
+            if (!number) {
+                AddLog(QStringLiteral("NG: ポート名が正しくありません : %1").arg(name), true);
+                continue;
+            }
+            const QString line = QStringLiteral("Check PORT:%1").arg(*number);
+            AddLog(line);
+            found = ProbeAtSpeeds(*number, line, kAllPortsSpeeds, std::size(kAllPortsSpeeds),
+                                  &TFlashWrRXCont::ProbeRw, true);
+            if (found)
+                break;
+        }
+        if (found)
+            SearchFound(QLatin1String(kRwFound));
+    } catch (const std::exception&) {
+        // the search ends with what it has found so far
+    }
+    return EndSearch(found, true);
+}
+
+bool TFlashWrRXCont::ProbeRw() {
+    try {
+        if (!port_->isOpen())
+            return false;
+        TDousaParams fallback;
+        TDousaParams& params = owner_ ? owner_->DousaParams : fallback;
+        DousaModeGet(params.mode, params.second, params.option);
+        DousaModeGet(params.mode, params.second, params.option);
+        bool accepted = DousaModeSet(0, params.second, false, params.word, params.option);
+        if (!accepted)
+            accepted = DousaModeSet(0, params.second, false, params.word, params.option);
+        return accepted && GetRomVersion(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TFlashWrRXCont::ProbeIfb() {
+    if (!port_->isOpen())
+        return false;
+    GetIfbRomVersion(false);
+    return GetIfbRomVersion(true);
+}
+
+bool TFlashWrRXCont::CheckModel(bool log) {
+    if (!GetModelName(log))
+        return false;
+    // Only the characters before the first zero byte count.
+    const QByteArray name(ModelName.data());
+    return QByteArray(kExpectedModel).startsWith(name.left(9));
+}
+
+bool TFlashWrRXCont::EvaluateScan(bool found) {
+    bool result = true;
+    if (ReWriteMode) {
+        LinkReady = true;
+        LinkMessage.clear();
+    } else if (found) {
+        if (CheckModel(true)) {
+            LinkReady = true;
+        } else {
+            LinkMessage = QStringLiteral(
+                "対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。");
+            LinkReady = false;
+            ShowLinkMessage();
+        }
+    } else {
+        LinkReady = false;
+        if (owner_)
+            owner_->setUpdateCommandsEnabled(false);
+        LinkMessage = QStringLiteral("R/Wモジュールが見つかりませんでした。");
+        AddLog(LinkMessage, true);
+        AddLog(QStringLiteral("R/Wの接続を確認してください。"), true);
+        result = false;
+    }
+    AddLog(QString());
+    return result;
+}
+
+void TFlashWrRXCont::ShowLinkMessage() {
+    if (messageBox_)
+        messageBox_->showError(LinkMessage);
+}
+
+}  // namespace nv7

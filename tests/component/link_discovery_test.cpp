@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/FlashWrRx1.h"
+#include "link/RwFrame.h"
+#include "support/FakeServices.h"
+
+namespace {
+
+using nv7::TFlashWrRXCont;
+using nv7test::Bytes;
+
+// A R/W that speaks only at one speed and on one port, with a model name.
+struct FakeRw {
+    QString port = QStringLiteral("COM7");
+    std::int32_t speed = 38400;
+    QByteArray model = QByteArray("K505     ", 9);
+    bool interfaceBoard = false;
+
+    Bytes answer(const QString& openPort, const Bytes& frame, std::int32_t baud) const {
+        if (openPort != port || baud != speed || frame.size() < 6)
+            return {};
+        const std::uint8_t code = frame[2], sub = frame[4];
+        auto reply = [](Bytes data) { return nv7::BuildRwFrame(0x30, std::move(data)); };
+        auto text = [](std::uint8_t sub, const QByteArray& nine) {
+            Bytes data{sub};
+            data.insert(data.end(), nine.begin(), nine.begin() + 9);
+            data.push_back(0x00);
+            return data;
+        };
+        if (interfaceBoard) {
+            return code == 0x45 && sub == 0x90 ? reply(text(0x90, "IFB-2.00 ")) : Bytes{};
+        }
+        if (code == 0x4F && sub == 0x00)
+            return reply({0x00, 0x05, 0x06, 0x48, 0, 0, 0, 0, 0});
+        if (code == 0x4E && sub == 0x00)
+            return reply({0x00});
+        if (code == 0x4F && sub == 0x90)
+            return reply(text(0x90, "V2.01.000"));
+        if (code == 0x4F && sub == 0x93)
+            return reply(text(0x93, model));
+        return {};
+    }
+};
+
+class RecordingProgress : public nv7::SearchProgress {
+  public:
+    void open(const QString& header) override { events << QStringLiteral("open ") + header; }
+    void setText(const QString& text) override { events << text; }
+    void close() override { events << QStringLiteral("close"); }
+    QStringList events;
+};
+
+class Discovery : public ::testing::Test {
+  protected:
+    Discovery() {
+        auto port = std::make_unique<nv7test::ScriptedPort>(clock);
+        device = port.get();
+        device->responder = [this](const Bytes& written, std::int32_t baud) {
+            return rw.answer(device->portName(), written, baud);
+        };
+        nv7::LinkServices services;
+        services.port = std::move(port);
+        services.pump = device;
+        services.messageBox = &box;
+        cont = std::make_unique<TFlashWrRXCont>(&display, &memo, nv7::TFlashWrConfig{},
+                                                std::move(services));
+        cont->SetSearchProgress(&progress);
+    }
+
+    nv7::SimulatedClock clock{10'000};
+    nv7::ScopedProcessClock scopedClock{clock};
+    nv7test::RecordingMemo memo;
+    nv7test::RecordingMessageBox box;
+    nv7test::RecordingDisplay display;
+    RecordingProgress progress;
+    FakeRw rw;
+    nv7test::ScriptedPort* device = nullptr;
+    std::unique_ptr<TFlashWrRXCont> cont;
+};
+
+TEST_F(Discovery, OnePortSearchFindsTheRwOnItsThirdSpeedAndCopiesTheRecordBack) {
+    EXPECT_TRUE(cont->FindRwOnPort(QStringLiteral("COM7(USB Serial /dev/ttyUSB0)"), true, true));
+    EXPECT_EQ(cont->FlashWrConfig.Port, 7);
+    EXPECT_EQ(cont->FlashWrConfig.BaudRate, 38400);
+    EXPECT_EQ(display.FlashWrConfig.Port, 7);
+    EXPECT_EQ(display.FlashWrConfig.BaudRate, 38400);
+    EXPECT_EQ(display.DousaParams.mode, 0x05);
+    EXPECT_EQ(display.DousaParams.option, 0x48);
+    EXPECT_TRUE(device->isOpen());
+    // Debug display off: only the forced lines show.
+    EXPECT_EQ(
+        memo.lines,
+        (QStringList{QStringLiteral("02 00 4F 02 90 00 03 E6 0D "),
+                     QStringLiteral("ROM Version : V2.01.000"), QStringLiteral("Find NV7 R/W "),
+                     QStringLiteral("PORT   : 7"), QStringLiteral("Speed  : 38400")}));
+    EXPECT_EQ(progress.events,
+              (QStringList{QStringLiteral("open ------- Check NV7 R/W ----------"),
+                           QStringLiteral("Check PORT:7 19.2kbps"),
+                           QStringLiteral("Check PORT:7 115.2kbps"),
+                           QStringLiteral("Check PORT:7 38.4kbps"), QStringLiteral("close")}));
+    EXPECT_EQ(display.statusTexts,
+              (QStringList{QStringLiteral("------- Check NV7 R/W ----------"), QString()}));
+    // The last operation-mode command set mode 0 without the save flag.
+    EXPECT_EQ(device->writes[device->writes.size() - 2],
+              nv7::BuildRwFrame(0x4E, {0x00, 0x00, 0x06, 0x48, 0x01, 0x00, 0x00}));
+}
+
+TEST_F(Discovery, ASilentPortCostsFourSpeedsAndLeavesTheMainRecordAlone) {
+    rw.port = QStringLiteral("COM3");
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("COM7"), true, false));
+    // 3000 ms settle and two DousaModeGet and two DousaModeSet waits per speed.
+    EXPECT_NEAR(static_cast<double>(clock.now() - start), 4 * 7000.0, 200.0);
+    EXPECT_EQ(cont->FlashWrConfig.BaudRate, 9600);
+    EXPECT_EQ(display.FlashWrConfig.BaudRate, 19200);
+    EXPECT_TRUE(progress.events.isEmpty());
+}
+
+TEST_F(Discovery, SearchOverAllPortsTriesEachLineAtFourSpeeds) {
+    rw.port = QStringLiteral("COM3");
+    rw.speed = 38400;
+    const QStringList lines{QStringLiteral("COM10(a)"), QStringLiteral("COM3(b)")};
+    cont->fDispDebugInfo = true;
+    EXPECT_TRUE(cont->FindRwOnPorts(lines));
+    EXPECT_EQ(cont->FlashWrConfig.Port, 3);
+    EXPECT_EQ(cont->FlashWrConfig.BaudRate, 38400);
+    const QStringList texts = progress.events.filter(QStringLiteral("Check PORT"));
+    EXPECT_EQ(
+        texts,
+        (QStringList{
+            QStringLiteral("Check PORT:10 9600bps"), QStringLiteral("Check PORT:10 19.2kbps"),
+            QStringLiteral("Check PORT:10 38.4kbps"), QStringLiteral("Check PORT:10 115.2kbps"),
+            QStringLiteral("Check PORT:3 9600bps"), QStringLiteral("Check PORT:3 19.2kbps"),
+            QStringLiteral("Check PORT:3 38.4kbps")}));
+    EXPECT_TRUE(memo.lines.contains(QStringLiteral("Check PORT:10")));
+}
+
+TEST_F(Discovery, ALineWithoutParenthesisIsTakenWholeAndABadNameFailsClearly) {
+    rw.port = QStringLiteral("COM7");
+    rw.speed = 19200;
+    EXPECT_TRUE(cont->FindRwOnPort(QStringLiteral("COM7"), true, false));
+    memo.clear();
+    EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("/dev/ttyUSB0(x)"), true, true));
+    EXPECT_TRUE(memo.all().contains(QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_EQ(progress.events.last(), QStringLiteral("close"));
+    EXPECT_FALSE(cont->FindRwOnPorts({QStringLiteral("COMX(bad)")}));
+}
+
+TEST_F(Discovery, InterfaceBoardSearchUsesTheConfiguredPortWithoutParsing) {
+    rw.interfaceBoard = true;
+    rw.speed = 115200;
+    cont->OpenPort(7);
+    EXPECT_TRUE(cont->FindIfb(QString(), false, true));
+    EXPECT_STREQ(cont->RomVersion.data(), "IFB-2.00 ");
+    EXPECT_TRUE(memo.lines.contains(QStringLiteral("Find IFB ")));
+    EXPECT_EQ(progress.events.first(), QStringLiteral("open ------- Check IFB ----------"));
+}
+
+struct ModelCase {
+    QByteArray name;
+    bool matches;
+};
+
+TEST_F(Discovery, CheckModelComparesUpToTheFirstZeroByte) {
+    rw.speed = 19200;
+    cont->OpenPort(7);
+    cont->CommX1().setBaudRate(19200);
+    const ModelCase cases[] = {{QByteArray("K505     ", 9), true},
+                               {QByteArray("K505\0    ", 9), true},
+                               {QByteArray("\0        ", 9), true},
+                               {QByteArray("K5050    ", 9), false},
+                               {QByteArray("K506     ", 9), false}};
+    for (const ModelCase& c : cases) {
+        rw.model = c.name;
+        EXPECT_EQ(cont->CheckModel(false), c.matches) << c.name.toStdString();
+    }
+}
+
+TEST_F(Discovery, EvaluateScanSetsTheLinkState) {
+    // Found and supported.
+    rw.speed = 19200;
+    cont->OpenPort(7);
+    EXPECT_TRUE(cont->EvaluateScan(true));
+    EXPECT_TRUE(cont->LinkReady);
+    EXPECT_TRUE(box.messages.isEmpty());
+    EXPECT_EQ(memo.lines.last(), QStringLiteral("Module : K505     "));
+
+    // Found, another model: the message box at once.
+    rw.model = QByteArray("K600     ", 9);
+    EXPECT_TRUE(cont->EvaluateScan(true));
+    EXPECT_FALSE(cont->LinkReady);
+    ASSERT_EQ(box.messages.size(), 1);
+    EXPECT_EQ(
+        box.messages[0],
+        QStringLiteral("対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"));
+
+    // Not found: update commands off and two forced lines.
+    memo.clear();
+    EXPECT_FALSE(cont->EvaluateScan(false));
+    EXPECT_FALSE(cont->LinkReady);
+    EXPECT_FALSE(display.updateCommandsEnabled);
+    EXPECT_EQ(memo.lines, (QStringList{QStringLiteral("R/Wモジュールが見つかりませんでした。"),
+                                       QStringLiteral("R/Wの接続を確認してください。")}));
+
+    // Re-write mode: ready whatever was found, and nothing is asked of the R/W.
+    cont->ReWriteMode = true;
+    device->writes.clear();
+    EXPECT_TRUE(cont->EvaluateScan(false));
+    EXPECT_TRUE(cont->LinkReady);
+    EXPECT_TRUE(cont->LinkMessage.isEmpty());
+    EXPECT_TRUE(device->writes.empty());
+}
+
+}  // namespace
