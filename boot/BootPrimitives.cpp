@@ -1,0 +1,114 @@
+// The boot-mode primitives: SUM, the polling waits and the reply readers.
+#include "boot/BootProtocol.h"
+#include "boot/BootTexts.h"
+#include "link/FlashWrRx1.h"
+
+namespace nv7 {
+
+static_assert(TFlashWrRXCont::kSizedReplyBytes == kSizedReplyMaxLength);
+static_assert(TFlashWrRXCont::kReplyBufferBytes == kBootReplyBufferSize);
+
+std::uint8_t TFlashWrRXCont::BootSum(const std::uint8_t* bytes, std::size_t count) {
+    return BootFrameSum(bytes, count);
+}
+
+// One pass: pump, sleep 10 ms, test the count; otherwise (a slow pass sleeps
+// another 10 ms) pump and test the timer the caller started. The count is
+// tested before the timer, so bytes in by the last pass are accepted.
+bool TFlashWrRXCont::PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass) {
+    for (;;) {
+        if (pump_)
+            pump_->processMessages();
+        Sleep(10);
+        if (RxCount() >= count)
+            return true;
+        if (slowPass)
+            Sleep(10);
+        if (pump_)
+            pump_->processMessages();
+        if (TickTimeout(1, limitMs))
+            return false;
+    }
+}
+
+// Reply readers look at a reply's head without taking it.
+std::uint8_t TFlashWrRXCont::PeekByte(std::int32_t index) const {
+    const ReceiveRing& ring = ReceiveBuffer();
+    return ring.storage()[(ring.readPosition() + index) % ReceiveRing::kSize];
+}
+
+bool TFlashWrRXCont::WaitRxCount(std::uint32_t timeoutMs, std::int32_t count) {
+    TickTimeout(0, timeoutMs);
+    return PollRxCount(timeoutMs, count, false);
+}
+
+bool TFlashWrRXCont::WaitAck(std::uint8_t expected, std::uint32_t timeoutMs) {
+    TickTimeout(0, timeoutMs);
+    if (!PollRxCount(timeoutMs, 1, false))
+        return false;
+    if (RxByte() == expected)
+        return true;
+    // Anything else opens an error response; its code follows on the same timer.
+    if (!PollRxCount(timeoutMs, 1, false))
+        return false;
+    AddLog(QStringLiteral("エラーコード: ") + HexDigits(RxByte(), 2));
+    return false;
+}
+
+bool TFlashWrRXCont::ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeoutMs,
+                                    std::int32_t& length, std::uint8_t* buffer) {
+    length = 0;
+    TickTimeout(0, timeoutMs);
+    if (!PollRxCount(timeoutMs, 2, true))
+        return false;
+    if (PeekByte(0) != replyCode)
+        return false;
+    const std::int32_t frameLength = PeekByte(1) + 3;
+    if (!PollRxCount(timeoutMs, frameLength, false))
+        return false;
+    length = frameLength;
+    for (std::int32_t i = 0; i < frameLength; ++i)
+        buffer[i] = RxByte();
+    return BootSum(buffer, frameLength - 1) == buffer[frameLength - 1];
+}
+
+bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs,
+                                   std::int32_t& length) {
+    length = 0;
+    TickTimeout(0, timeoutMs);
+    if (!PollRxCount(timeoutMs, 5, false))
+        return false;
+    if (PeekByte(0) != replyCode)
+        return false;
+    std::uint32_t size = 0;
+    for (std::int32_t i = 1; i <= 4; ++i)
+        size = (size << 8) | PeekByte(i);
+    // A frame that the reply buffer cannot hold is refused before any byte is copied.
+    if (size > kReplyBufferBytes - kLongReplyOverhead)
+        return false;
+    const auto frameLength = static_cast<std::int32_t>(size + kLongReplyOverhead);
+    if (!PollRxCount(timeoutMs, frameLength, false))
+        return false;
+    length = frameLength;
+    for (std::int32_t i = 0; i < frameLength; ++i)
+        replyBuffer_[i] = RxByte();
+    return BootSum(replyBuffer_.data(), frameLength - 1) == replyBuffer_[frameLength - 1];
+}
+
+bool TFlashWrRXCont::SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
+                                      bool quiet) {
+    SendBytes(frame, size, true, quiet);
+    return WaitAck(ack, kBootReplyLimitMs);
+}
+
+bool TFlashWrRXCont::SendCodeWaitAck(std::uint8_t code, std::uint8_t ack) {
+    return SendFrameWaitAck(&code, 1, ack);
+}
+
+bool TFlashWrRXCont::SendInquiry(std::uint8_t code, std::uint8_t replyCode, std::int32_t& length,
+                                 std::uint8_t* buffer) {
+    SendBytes(&code, 1, true);
+    return ReadSizedReply(replyCode, kBootReplyLimitMs, length, buffer);
+}
+
+}  // namespace nv7
