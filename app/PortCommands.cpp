@@ -1,0 +1,107 @@
+#include "app/SDIMAIN.h"
+#include "dialogs/OpenCom1.h"
+#include "dialogs/SetPort.h"
+
+namespace nv7 {
+
+namespace {
+
+const QStringList kWriteSpeedItems = {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"),
+                                      QStringLiteral("38.4kbps"), QStringLiteral("115.2kbps")};
+
+int speedIndexOf(std::int32_t baudRate) {
+    switch (baudRate) {
+        case 9600:
+            return 0;
+        case 38400:
+            return 2;
+        case 115200:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+std::int32_t baudRateOfIndex(int index) {
+    switch (index) {
+        case 0:
+            return 9600;
+        case 1:
+            return 19200;
+        case 2:
+            return 38400;
+        default:
+            return 115200;
+    }
+}
+
+}  // namespace
+
+bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
+    TFlashWrRXCont& link = *controller_;
+    TOpenCom1Dlg dialog(this);
+    dialog.setWindowTitle(QStringLiteral("シリアルポートのオープン"));
+    dialog.CBAutoCheck->setChecked(false);
+    dialog.CB_WrSpeed->clear();
+    dialog.CB_WrSpeed->addItems(kWriteSpeedItems);
+    dialog.CB_WrSpeed->setCurrentIndex(writeSpeedIndex);
+    dialog.CB_WrSpeed->hide();
+    dialog.StaticText1->hide();
+    dialog.LBComPort->setSelectionMode(QAbstractItemView::SingleSelection);
+    dialog.RefreshPortList();
+    dialog.SelectPort(link.CommX1().portName());
+    dialog.SetSpeedIndex(speedIndexOf(link.FlashWrConfig.BaudRate));
+    dialog.BindReWriteMode(&link.ReWriteMode);
+
+    if (dialog.exec() != QDialog::Accepted) {
+        portDialogCancelled_ = true;
+        close();
+        return false;
+    }
+
+    if (link.ReWriteMode) {
+        link.AddLog(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"),
+                    true);
+        const auto number = PortNumberOf(PortNameOfRow(dialog.ChosenRow()));
+        link.FlashWrConfig.BaudRate = baudRateOfIndex(dialog.SpeedIndex());
+        link.ApplyPortSettings();
+        if (number) {
+            link.FlashWrConfig.Port = *number;
+            link.OpenPort(static_cast<std::uint8_t>(*number));
+        }
+        IfbFound = link.FindIfb(QString(), false, true);
+        return false;
+    }
+
+    link.ApplyPortSettings();
+    if (dialog.CBAutoCheck->isChecked())
+        return link.FindRwOnPorts(dialog.PortRows());
+    return link.FindRwOnPort(dialog.ChosenRow(), true, true);
+}
+
+void TRXProgAppForm::MnSetCOMPortClick() {
+    if (!controller_)
+        return;
+    TFlashWrRXCont& link = *controller_;
+    TPortSetDlg dialog(this);
+    dialog.BindPorts(link.CommX1().portName());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.ChosenPortName();
+    if (chosen == link.CommX1().portName())
+        return;
+    const auto number = PortNumberOf(chosen);
+    if (!number)
+        return;
+    const bool opened = link.OpenPort(static_cast<std::uint8_t>(*number));
+    const QString configured = link.CommX1().portName();
+    const QString line = QStringLiteral("Open ") + configured +
+                         (opened ? QStringLiteral(" : OK") : QStringLiteral(" : NG"));
+    if (opened) {
+        FlashWrConfig.Port = PortNumberOf(configured).value_or(*number);
+        link.FlashWrConfig = FlashWrConfig;
+    }
+    WriteLog(line, false);
+}
+
+}  // namespace nv7

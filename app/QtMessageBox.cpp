@@ -1,0 +1,27 @@
+#include "app/QtMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace nv7 {
+
+namespace {
+
+QString applicationTitle() {
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("NV7Update") : name;
+}
+
+}  // namespace
+
+void QtMessageBox::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+void QtMessageBox::showError(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Yes, parent_);
+    box.exec();
+}
+
+}  // namespace nv7

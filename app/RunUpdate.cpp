@@ -1,0 +1,74 @@
+// The update command of the main window: the one update sequence, shown
+// through the window's result window, prompt and sounds.
+#include <QPointer>
+
+#include "app/SDIMAIN.h"
+#include "app/flows/UpdateSequence.h"
+#include "dialogs/ConfirmDlg.h"
+
+namespace nv7 {
+
+namespace {
+
+class WindowUpdateUi final : public UpdateUi {
+  public:
+    explicit WindowUpdateUi(TRXProgAppForm& form) : form_(form) {}
+    ~WindowUpdateUi() override { CloseResultWindow(); }
+
+    void WriteLog(const QString& text, bool force) override { form_.WriteLog(text, force); }
+    void ProcessMessages() override { form_.PumpMessages(); }
+    void OpenResultWindow() override { result_ = form_.CreateResultWindow(); }
+    void SetResultStatus(const QString& text) override {
+        if (result_)
+            result_->SetStatus(text);
+    }
+    void SetResultNote(const QString& text) override {
+        if (result_)
+            result_->SetNote(text);
+    }
+    void ShowVerdict(bool ok) override {
+        if (result_)
+            result_->ShowVerdict(ok);
+    }
+    void WaitForConfirm() override {
+        if (!result_)
+            return;
+        result_->EnableConfirm();
+        form_.PumpMessages();
+        result_->WaitForConfirm();
+    }
+    void CloseResultWindow() override {
+        if (!result_)
+            return;
+        result_->close();
+        delete result_.data();
+    }
+    void AskPowerCycle() override { form_.AskPowerCycle(); }
+    void PlayResultSound(bool ok) override { ok ? form_.PlayRing() : form_.PlayAlarm(); }
+
+  private:
+    TRXProgAppForm& form_;
+    QPointer<TConfirm1Dlg> result_;
+};
+
+}  // namespace
+
+void TRXProgAppForm::RunUpdate() {
+    TFlashWrRXCont* cont = Controller();
+    if (!cont)
+        return;
+    BusyScope busy(*this);
+    UpdateSettings settings;
+    settings.ResWaitTime = ResWaitTime;
+    settings.UserBootMode = UserBootMode != 0;
+    settings.fInit = fInit != 0;
+    settings.fInitScanMode = fInitScanMode != 0;
+    UpdateRunState state{FailClass, SavedBaudRate, SavedDousaMode};
+    WindowUpdateUi ui(*this);
+    UpdateSequence(*cont, *this, ui, settings, state).RunUpdate();
+    FailClass = state.FailClass;
+    SavedBaudRate = state.SavedBaudRate;
+    SavedDousaMode = state.SavedDousaMode;
+}
+
+}  // namespace nv7

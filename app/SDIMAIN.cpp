@@ -1,0 +1,540 @@
+#include "app/SDIMAIN.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/QtMessageBox.h"
+#include "dialogs/ABOUT.h"
+#include "dialogs/ConfirmDlg.h"
+#include "dialogs/Fonts.h"
+#include "dialogs/Popform.h"
+#include "image/EmbeddedImage.h"
+#include "platform/QtSerialPort.h"
+#include "platform/TimerResolution.h"
+
+namespace nv7 {
+
+TRXProgAppForm* RXProgAppForm = nullptr;
+TFlashWrRXCont* FlashWrRXCont = nullptr;
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("NV7 ファームウェアアップデート");
+const QString kUpdateHint = QStringLiteral("ファームアップデート");
+constexpr int kClientWidth = 499;
+constexpr int kClientHeight = 307;
+constexpr int kMemoLineLimit = 1000;
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
+    auto* menu = new QMenu(caption, parent);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+}  // namespace
+
+TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      searchProgress_(this, [this](const QString& text) { setStatusText(text); }),
+      startupSearch_(services.startupSearch) {
+    RXProgAppForm = this;
+    if (!services.messageBox)
+        ownMessageBox_ = std::make_unique<QtMessageBox>(this);
+    if (!services.pump)
+        ownPump_ = std::make_unique<QtMessagePump>();
+    messageBox_ = services.messageBox ? services.messageBox : ownMessageBox_.get();
+    pump_ = services.pump ? services.pump : ownPump_.get();
+
+    BuildControls();
+    BuildMenus();
+    DropFileName.clear();
+
+    RequestTimerResolution();
+
+    MnCmd->menuAction()->setVisible(false);
+    MnConfig->menuAction()->setVisible(false);
+    STAddr->hide();
+    CGauge1->setValue(0);
+
+    SetDefaults();
+    sounds_.Open();
+
+    LinkServices link;
+    link.port = services.port ? std::move(services.port) : std::make_unique<QtSerialPort>();
+    link.pump = pump_;
+    link.messageBox = messageBox_;
+    link.accessSettings = std::move(services.accessSettings);
+    controller_ = std::make_unique<TFlashWrRXCont>(this, &memo_, FlashWrConfig, std::move(link));
+    FlashWrRXCont = controller_.get();
+    controller_->SetSearchProgress(&searchProgress_);
+
+    controller_->fDispDebugInfo = fDispDebugInfo != 0;
+    controller_->fDispTxInfo = fDispTxInfo != 0;
+    controller_->fDispRecInfo = fDispRecInfo != 0;
+
+    LoadEmbeddedImage();
+    DousaParams = TDousaParams{0, 0, 0, 8};
+}
+
+TRXProgAppForm::~TRXProgAppForm() {
+    FormCloseQuery();
+    if (RXProgAppForm == this)
+        RXProgAppForm = nullptr;
+}
+
+void TRXProgAppForm::BuildControls() {
+    setObjectName(QStringLiteral("RXProgAppForm"));
+    setWindowTitle(kCaption);
+    setWindowIcon(ProgramIconImage());
+    setAcceptDrops(true);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(StatusBar);
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->toggleViewAction()->setVisible(false);
+    TB_Write = new QToolButton(ToolBar1);
+    TB_Write->setObjectName(QStringLiteral("TB_Write"));
+    TB_Write->setIcon(ProgramIconImage());
+    TB_Write->setIconSize(QSize(24, 24));
+    TB_Write->setToolTip(kUpdateHint);
+    TB_Write->setStatusTip(kUpdateHint);
+    TB_Write->setAutoRaise(true);
+    ToolBar1->addWidget(TB_Write);
+    connect(TB_Write, &QToolButton::clicked, this, &TRXProgAppForm::TB_WriteClick);
+
+    auto* client = new QWidget(this);
+    auto* topBar = new QWidget(client);
+    STAddr = new QLabel(topBar);
+    STAddr->setObjectName(QStringLiteral("STAddr"));
+    STTitle = new QLabel(topBar);
+    STTitle->setObjectName(QStringLiteral("STTitle"));
+    STTitle->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    STTitle->setFont(DesignFont(kMinchoFamily, 24));
+    STTitle->setMinimumHeight(36);
+    QPalette black = STTitle->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    STTitle->setPalette(black);
+    auto* top = new QHBoxLayout(topBar);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(STTitle, 1);
+    top->addWidget(STAddr);
+
+    CGauge1 = new QProgressBar(client);
+    CGauge1->setObjectName(QStringLiteral("CGauge1"));
+    CGauge1->setRange(0, 100);
+    CGauge1->setAlignment(Qt::AlignCenter);
+    CGauge1->setFixedHeight(22);
+    CGauge1->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background: palette(button); color: black; }"
+                       "QProgressBar::chunk { background: blue; }"));
+
+    SPTMemo = new QPlainTextEdit(client);
+    SPTMemo->setObjectName(QStringLiteral("SPTMemo"));
+    SPTMemo->setReadOnly(true);
+    SPTMemo->setFont(DesignFont(kMinchoFamily, 13));
+    QPalette face = SPTMemo->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    SPTMemo->setPalette(face);
+    memo_.Attach(SPTMemo);
+
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(topBar);
+    layout->addWidget(CGauge1);
+    layout->addWidget(SPTMemo, 1);
+    setCentralWidget(client);
+}
+
+void TRXProgAppForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = subMenu(this, "File1", QStringLiteral("ファイル(&F)"));
+    FileExit1 = menuItem(File1, "FileExit1", QStringLiteral("終了(&X)"));
+    connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
+    bar->addMenu(File1);
+
+    BuildCommandMenu();
+    bar->addMenu(MnCmd);
+    BuildConfigMenu();
+    bar->addMenu(MnConfig);
+
+    MnFarm = subMenu(this, "MnFarm", QStringLiteral("ファーム(&E)"));
+    N2 = menuItem(MnFarm, "N2", QStringLiteral("アップデート"));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    N2->setStatusTip(kUpdateHint);
+    N2->setToolTip(kUpdateHint);
+    connect(N2, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
+    bar->addMenu(MnFarm);
+
+    Help1 = subMenu(this, "Help1", QStringLiteral("ヘルプ(&H)"));
+    HelpAbout1 = menuItem(Help1, "HelpAbout1", QStringLiteral("バージョン情報(&A)..."));
+    connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
+    bar->addMenu(Help1);
+
+    BuildPopupMenu();
+}
+
+void TRXProgAppForm::BuildCommandMenu() {
+    MnCmd = subMenu(this, "MnCmd", QStringLiteral("コマンド"));
+    MnBitRate = menuItem(MnCmd, "MnBitRate", QStringLiteral("ビットレート合わせ込み"));
+
+    N4 = subMenu(MnCmd, "N4", QStringLiteral("問い合わせコマンド"));
+    MnCmd->addMenu(N4);
+    MnSupportDevice = menuItem(N4, "MnSupportDevice", QStringLiteral("サポートデバイス"));
+    MnDeviceSelect = menuItem(N4, "MnDeviceSelect", QStringLiteral("デバイス選択"));
+    MnClockInfo = menuItem(N4, "MnClockInfo", QStringLiteral("クロックモード問い合わせ"));
+    MnSelectClockMode = menuItem(N4, "MnSelectClockMode", QStringLiteral("クロックモード選択"));
+    MnTeibaiInfo = menuItem(N4, "MnTeibaiInfo", QStringLiteral("逓倍比問い合わせ"));
+    MnGetClockInfo = menuItem(N4, "MnGetClockInfo", QStringLiteral("動作周波数問い合わせ"));
+    MnBootAreaInfo =
+        menuItem(N4, "MnBootAreaInfo", QStringLiteral("ブートモード領域情報問い合わせ"));
+    MnUserAreaInfo = menuItem(N4, "MnUserAreaInfo", QStringLiteral("ユーザ領域情報問い合わせ"));
+    MnEraseBlockInfo =
+        menuItem(N4, "MnEraseBlockInfo", QStringLiteral("消去ブロック情報問い合わせ"));
+    MnWriteSizeinfo = menuItem(N4, "MnWriteSizeinfo", QStringLiteral("書き込みサイズ問い合わせ"));
+    MnDataAreaChk = menuItem(N4, "MnDataAreaChk", QStringLiteral("データ領域有無問い合わせ"));
+    MnDataAreaInfo = menuItem(N4, "MnDataAreaInfo", QStringLiteral("データ領域情報問い合わせ"));
+    MnSelectBitRate = menuItem(N4, "MnSelectBitRate", QStringLiteral("新ビットレート選択"));
+    MnEraseStatusSet =
+        menuItem(N4, "MnEraseStatusSet", QStringLiteral("書き込み消去ステータス遷移"));
+    MnBootProgInfo =
+        menuItem(N4, "MnBootProgInfo", QStringLiteral("ブートプログラムステータス問い合わせ"));
+
+    MnRX210_IDCheck = menuItem(MnCmd, "MnRX210_IDCheck", QStringLiteral("ID コードチェック"));
+
+    N18 = subMenu(MnCmd, "N18", QStringLiteral("プログラム / イレーズホストコマンド"));
+    MnCmd->addMenu(N18);
+    MnSelUserBootArea =
+        menuItem(N18, "MnSelUserBootArea", QStringLiteral("ユーザブート領域書き込み選択"));
+    MnSelUSerArea = menuItem(N18, "MnSelUSerArea", QStringLiteral("ユーザ領域書き込み選択"));
+    MnWrite256Bytes = menuItem(N18, "MnWrite256Bytes", QStringLiteral("256バイト書き込み"));
+    MnSelErase = menuItem(N18, "MnSelErase", QStringLiteral("消去選択"));
+    MnBlockErase = menuItem(N18, "MnBlockErase", QStringLiteral("ブロック消去"));
+    MnMemRead = menuItem(N18, "MnMemRead", QStringLiteral("メモリリード"));
+    MnUserBootSumCheck =
+        menuItem(N18, "MnUserBootSumCheck", QStringLiteral("ユーザブート領域サムチェック"));
+    MnUserAreaSumCheck =
+        menuItem(N18, "MnUserAreaSumCheck", QStringLiteral("ユーザ領域サムチェック"));
+    MnDataSumCheck = menuItem(N18, "MnDataSumCheck", QStringLiteral("データ領域チェックサム"));
+    MnUserBootBlankCheck =
+        menuItem(N18, "MnUserBootBlankCheck", QStringLiteral("ユーザブート領域ブランクチェック"));
+    MnUserAreaBlankCheck =
+        menuItem(N18, "MnUserAreaBlankCheck", QStringLiteral("ユーザ領域ブランクチェック"));
+    MnReadLockBitStatus =
+        menuItem(N18, "MnReadLockBitStatus", QStringLiteral("リードロックビットステータス"));
+    MnProgLockBit = menuItem(N18, "MnProgLockBit", QStringLiteral("ロックビットプログラム"));
+    MnEnLockBit = menuItem(N18, "MnEnLockBit", QStringLiteral("ロックビット有効"));
+    MnDisaLockBit = menuItem(N18, "MnDisaLockBit", QStringLiteral("ロックビット無効"));
+
+    MnCmd->addSeparator();
+    MnReadSts = menuItem(MnCmd, "MnReadSts", QStringLiteral("ステータスリード"));
+    MnVer1 = menuItem(MnCmd, "MnVer1", QStringLiteral("バージョン情報"));
+    MnCmd->addSeparator();
+    MnErase = menuItem(MnCmd, "MnErase", QStringLiteral("全イレーズ"));
+    MnClrSts = menuItem(MnCmd, "MnClrSts", QStringLiteral("ステータスクリア"));
+    MnIDCheck = menuItem(MnCmd, "MnIDCheck", QStringLiteral("ＩＤチェック"));
+    MnCmd->addSeparator();
+    MnSetProgMode = menuItem(MnCmd, "MnSetProgMode", QStringLiteral("プログラムモードへ移行"));
+    MnSetReStart = menuItem(MnCmd, "MnSetReStart", QStringLiteral("リスタート"));
+    MnCmd->addSeparator();
+    MnCRC1 = menuItem(MnCmd, "MnCRC1", QStringLiteral("CRC計算"));
+    MnCmdCheck = menuItem(MnCmd, "MnCmdCheck", QStringLiteral("コマンドチェック"));
+}
+
+void TRXProgAppForm::BuildConfigMenu() {
+    MnConfig = subMenu(this, "MnConfig", QStringLiteral("設定"));
+    MnSetConfig = menuItem(MnConfig, "MnSetConfig", QStringLiteral("環境設定..."));
+    connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
+    MnSetCOMPort = menuItem(MnConfig, "MnSetCOMPort", QStringLiteral("COMポートの設定..."));
+    connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
+    OpenClose1 = subMenu(MnConfig, "OpenClose1", QStringLiteral("Open/Close"));
+    MnConfig->addMenu(OpenClose1);
+    Open1 = menuItem(OpenClose1, "Open1", QStringLiteral("Open"));
+    Clsoe1 = menuItem(OpenClose1, "Clsoe1", QStringLiteral("Clsoe"));
+    Rom1 = menuItem(MnConfig, "Rom1", QStringLiteral("Romバージョン取得"));
+    Boot1 = menuItem(MnConfig, "Boot1", QStringLiteral("Bootモードへ"));
+    MnInit = menuItem(MnConfig, "MnInit", QStringLiteral("初期化"));
+    MngetInitData = menuItem(MnConfig, "MngetInitData", QStringLiteral("工場出荷時設定取得"));
+    mnSetFactInit = menuItem(MnConfig, "mnSetFactInit", QStringLiteral("工場出荷時設定"));
+    MnGetPower = menuItem(MnConfig, "MnGetPower", QStringLiteral("パワー値の取得"));
+}
+
+void TRXProgAppForm::BuildPopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    MnClear = menuItem(PopupMenu1, "MnClear", QStringLiteral("クリア"));
+    MnClear->setShortcut(QKeySequence(Qt::Key_F4));
+    connect(MnClear, &QAction::triggered, this, &TRXProgAppForm::MnClearClick);
+    MnProgram = menuItem(PopupMenu1, "MnProgram", QStringLiteral("書込"));
+    MnProgram->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(MnProgram, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
+    // The popup's short-cuts work in the whole window, not only while it is open.
+    addAction(MnClear);
+    addAction(MnProgram);
+
+    for (QWidget* target :
+         {static_cast<QWidget*>(centralWidget()), static_cast<QWidget*>(SPTMemo)}) {
+        target->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(target, &QWidget::customContextMenuRequested, this,
+                [this, target](const QPoint& at) { PopupMenu1->popup(target->mapToGlobal(at)); });
+    }
+}
+
+void TRXProgAppForm::SetDefaults() {
+    ResWaitTime = 1000;
+    UserBootMode = 1;
+    fDispDebugInfo = 0;
+    fDispTxInfo = 0;
+    fDispRecInfo = 0;
+    fInit = 0;
+    fInitScanMode = 0;
+    FailClass = 0;
+    SavedBaudRate = 0;
+    SavedDousaMode = 0;
+    IfbFound = false;
+    FlashWrConfig = TFlashWrConfig{};
+    FlashWrConfig.Port = 1;
+    FlashWrConfig.BaudRate = 19200;
+    FlashWrConfig.ParityBits = 0;
+    FlashWrConfig.FlowCont = 0;
+    FlashWrConfig.BpsMode = 1;
+    FlashWrConfig.teibai1 = 4;
+    FlashWrConfig.teibai2 = 2;
+    FlashWrConfig.freq = 1356 / 100.0f;
+    FlashWrConfig.BPSspeed = 19200;
+    FlashWrConfig.fCPUType = 5;
+    FlashWrConfig.fROMSize = 11;
+}
+
+void TRXProgAppForm::LoadEmbeddedImage() {
+    QByteArray bytes;
+    QString error;
+    if (readEmbeddedImage(bytes, error))
+        controller_->CopyRomImage(bytes);
+    else
+        WriteLog(error, true);
+}
+
+// ---- operator display --------------------------------------------------------
+
+void TRXProgAppForm::setStepTitle(const QString& text) {
+    STTitle->setText(text);
+}
+void TRXProgAppForm::setAddressText(const QString& text) {
+    STAddr->setText(text);
+}
+void TRXProgAppForm::setGauge(int percent) {
+    CGauge1->setValue(percent);
+}
+
+void TRXProgAppForm::setStatusText(const QString& text) {
+    if (text.isEmpty())
+        StatusBar->clearMessage();
+    else
+        StatusBar->showMessage(text);
+}
+
+void TRXProgAppForm::setUpdateCommandsEnabled(bool enabled) {
+    TB_Write->setEnabled(enabled);
+    MnFarm->menuAction()->setEnabled(enabled);
+    N2->setEnabled(enabled);
+    // F9 starts the same update; leaving it on would let a refused update run.
+    MnProgram->setEnabled(enabled);
+}
+
+void TRXProgAppForm::setWindowEnabled(bool enabled) {
+    setEnabled(enabled);
+}
+
+// ---- log -----------------------------------------------------------------------
+
+void TRXProgAppForm::WriteLog(const QString& text, bool force) {
+    if (fDispDebugInfo == 0 && !force)
+        return;
+    if (memo_.lineCount() >= kMemoLineLimit)
+        memo_.clear();
+    memo_.appendLine(text);
+}
+
+void TRXProgAppForm::MnClearClick() {
+    memo_.clear();
+}
+
+// ---- start and end -------------------------------------------------------------
+
+void TRXProgAppForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // After the window is on the screen, as the first showing of a form runs
+    // its handler; the port dialog then has a visible owner.
+    if (startupSearch_)
+        QTimer::singleShot(0, this, &TRXProgAppForm::FormShow);
+}
+
+void TRXProgAppForm::FormShow() {
+    PumpMessages();
+    raise();
+    activateWindow();
+    setWindowTitle(windowTitle() + QStringLiteral("(E)"));
+    setWindowTitle(windowTitle() + QStringLiteral(" for NV7X-K505"));
+    if (!controller_)
+        return;
+    BusyScope busy(*this);
+    portDialogCancelled_ = false;
+    const bool found = OpenPortDialog(FlashWrConfig.BpsMode);
+    // A refused dialog has asked to close the window; the scan result means
+    // nothing then.
+    if (portDialogCancelled_ || !controller_)
+        return;
+    controller_->EvaluateScan(found);
+}
+
+void TRXProgAppForm::closeEvent(QCloseEvent* event) {
+    if (busy_ > 0) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    FormCloseQuery();
+    event->accept();
+}
+
+void TRXProgAppForm::FormCloseQuery() {
+    searchProgress_.close();
+    if (controller_) {
+        controller_->SetSearchProgress(nullptr);
+        controller_.reset();
+    }
+    if (FlashWrRXCont && !controller_)
+        FlashWrRXCont = nullptr;
+    sounds_.Close();
+}
+
+TRXProgAppForm::BusyScope::BusyScope(TRXProgAppForm& form) : form_(form) {
+    ++form_.busy_;
+}
+
+TRXProgAppForm::BusyScope::~BusyScope() {
+    if (--form_.busy_ == 0 && form_.closeRequested_) {
+        form_.closeRequested_ = false;
+        QTimer::singleShot(0, &form_, &QWidget::close);
+    }
+}
+
+void TRXProgAppForm::FileExit1Execute() {
+    close();
+}
+
+void TRXProgAppForm::HelpAbout1Execute() {
+    if (AboutBox) {
+        AboutBox->exec();
+        return;
+    }
+    TAboutBox box(this);
+    box.exec();
+}
+
+void TRXProgAppForm::PumpMessages() {
+    if (pump_)
+        pump_->processMessages();
+}
+
+// ---- drops -----------------------------------------------------------------------
+
+namespace {
+
+QStringList localFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+}  // namespace
+
+void TRXProgAppForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TRXProgAppForm::dropEvent(QDropEvent* event) {
+    const QStringList files = localFiles(event->mimeData());
+    raise();
+    activateWindow();
+    DropFileName = files.isEmpty() ? QString() : files.first();
+    event->acceptProposedAction();
+    if (!DropFileName.isEmpty())
+        LoadDroppedFile(DropFileName);
+}
+
+void TRXProgAppForm::LoadDroppedFile(const QString& path) {
+    if (!controller_ || !isEnabled())
+        return;
+    DropFileName = path;
+    const bool loaded = controller_->LoadRomData(path);
+    if (!loaded && controller_->LastRomFileError == TFlashWrRXCont::RomFileError::Unreadable) {
+        // Nothing has changed; the operator learns why, and the tool goes on.
+        if (messageBox_)
+            messageBox_->showMessage(controller_->LastRomFileErrorText);
+        return;
+    }
+    WriteLog(loaded ? QStringLiteral("OK: Read ROM Data") : QStringLiteral("NG: Read ROM Data"),
+             true);
+}
+
+// ---- commands ----------------------------------------------------------------------
+
+void TRXProgAppForm::TB_WriteClick() {
+    if (!controller_)
+        return;
+    if (controller_->LinkReady)
+        RunUpdate();
+    else
+        controller_->ShowLinkMessage();
+}
+
+TConfirm1Dlg* TRXProgAppForm::CreateResultWindow() {
+    auto* window = new TConfirm1Dlg(this);
+    window->OKBtn->setEnabled(false);
+    window->SetStatus(QString());
+    window->SetNote(QString());
+    window->setEnabled(false);
+    window->SetStatusFontSize(18);
+    window->show();
+    window->raise();
+    PumpMessages();
+    return window;
+}
+
+void TRXProgAppForm::AskPowerCycle() {
+    nv7::AskPowerCycle(this);
+}
+
+}  // namespace nv7

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "app/MemoLog.h"
+#include "app/Sounds.h"
+#include "dialogs/Config1.h"
+#include "dialogs/Guage1.h"
+#include "link/FlashWrRx1.h"
+#include "link/OperatorDisplay.h"
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "platform/SerialPort.h"
+
+namespace nv7 {
+
+class TConfirm1Dlg;
+class TAboutBox;
+
+// What the window is given from outside; empty members take the production
+// services (the Qt serial port, message boxes and message pump).
+struct WindowServices {
+    std::unique_ptr<SerialPort> port;
+    MessageBox* messageBox = nullptr;
+    MessagePump* pump = nullptr;
+    AccessSettingsSource accessSettings;
+    // Tests show the window without the port dialog that the first showing runs.
+    bool startupSearch = true;
+};
+
+// The main window: log, step title, gauge and the update command; it owns
+// the link controller and the sounds and holds the master settings.
+class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
+    Q_OBJECT
+  public:
+    explicit TRXProgAppForm(WindowServices services = {}, QWidget* parent = nullptr);
+    ~TRXProgAppForm() override;
+
+    // ---- operator display ----------------------------------------------------
+    void setStepTitle(const QString& text) override;
+    void setAddressText(const QString& text) override;
+    void setGauge(int percent) override;
+    void setStatusText(const QString& text) override;
+    void setUpdateCommandsEnabled(bool enabled) override;
+    void setWindowEnabled(bool enabled) override;
+
+    // ---- operations ----------------------------------------------------------
+    void WriteLog(const QString& text, bool force);
+    // The update sequence; TB_WriteClick runs it when the link is ready.
+    void RunUpdate();
+    // The port-open dialog and the search; true when the R/W was found.
+    // Cancelling it closes the window.
+    bool OpenPortDialog(int writeSpeedIndex);
+    void FormShow();
+    // Loads a dropped firmware file as a drop of that one file would.
+    void LoadDroppedFile(const QString& path);
+
+    // Sets every default of the settings and the run state.
+    void SetDefaults();
+    ConfigSettings CurrentConfigSettings() const;
+    void ApplyConfigSettings(const ConfigSettings& settings);
+
+    // What RunUpdate needs of the windows around it.
+    // A new result window owned by this one, shown modeless and disabled.
+    TConfirm1Dlg* CreateResultWindow();
+    void AskPowerCycle();
+    void PlayRing() { sounds_.Play(Sound_ring5); }
+    void PlayAlarm() { sounds_.Play(Sound_alarm1); }
+    void PumpMessages();
+
+    // Marks a search or an update as running: a close request meanwhile is
+    // held back and carried out when the last scope ends, so the controller
+    // is never destroyed under a running operation.
+    class BusyScope {
+      public:
+        explicit BusyScope(TRXProgAppForm& form);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        TRXProgAppForm& form_;
+    };
+
+    // ---- handlers ------------------------------------------------------------
+    void TB_WriteClick();
+    void FileExit1Execute();
+    void HelpAbout1Execute();
+    void MnClearClick();
+    void MnSetCOMPortClick();
+    void MnSetConfigClick();
+
+    // ---- settings and run state -------------------------------------------
+    std::int32_t ResWaitTime = 1000;
+    std::int32_t UserBootMode = 1;  // always on: the user boot program variants
+    std::int32_t fDispDebugInfo = 0;
+    std::int32_t fDispTxInfo = 0;
+    std::int32_t fDispRecInfo = 0;
+    std::int32_t fInit = 0;
+    std::int32_t fInitScanMode = 0;
+    std::int32_t FailClass = 0;
+    std::int32_t SavedBaudRate = 0;
+    std::int32_t SavedDousaMode = 0;
+    QString DropFileName;
+
+    // ---- controls ------------------------------------------------------------
+    QStatusBar* StatusBar;
+    QToolBar* ToolBar1;
+    QToolButton* TB_Write;
+    QLabel* STAddr;
+    QLabel* STTitle;
+    QProgressBar* CGauge1;
+    QPlainTextEdit* SPTMemo;
+    QMenu* PopupMenu1;
+
+    QMenu* File1;
+    QAction* FileExit1;  // FileExitItem
+    QMenu* MnCmd;
+    QMenu* MnConfig;
+    QMenu* MnFarm;
+    QAction* N2;
+    QMenu* Help1;
+    QAction* HelpAbout1;  // HelpAboutItem
+    QAction* MnClear;
+    QAction* MnProgram;
+
+    // Items of the hidden settings menu; their handlers come with the
+    // maintenance commands.
+    QAction* MnSetConfig;
+    QAction* MnSetCOMPort;
+    QMenu* OpenClose1;
+    QAction* Open1;
+    QAction* Clsoe1;
+    QAction* Rom1;
+    QAction* Boot1;
+    QAction* MnInit;
+    QAction* MngetInitData;
+    QAction* mnSetFactInit;
+    QAction* MnGetPower;
+
+    // Items of the hidden engineering menu.
+    QAction* MnBitRate;
+    QMenu* N4;
+    QAction* MnSupportDevice;
+    QAction* MnDeviceSelect;
+    QAction* MnClockInfo;
+    QAction* MnSelectClockMode;
+    QAction* MnTeibaiInfo;
+    QAction* MnGetClockInfo;
+    QAction* MnBootAreaInfo;
+    QAction* MnUserAreaInfo;
+    QAction* MnEraseBlockInfo;
+    QAction* MnWriteSizeinfo;
+    QAction* MnDataAreaChk;
+    QAction* MnDataAreaInfo;
+    QAction* MnSelectBitRate;
+    QAction* MnEraseStatusSet;
+    QAction* MnBootProgInfo;
+    QAction* MnRX210_IDCheck;
+    QMenu* N18;
+    QAction* MnSelUserBootArea;
+    QAction* MnSelUSerArea;
+    QAction* MnWrite256Bytes;
+    QAction* MnSelErase;
+    QAction* MnBlockErase;
+    QAction* MnMemRead;
+    QAction* MnUserBootSumCheck;
+    QAction* MnUserAreaSumCheck;
+    QAction* MnDataSumCheck;
+    QAction* MnUserBootBlankCheck;
+    QAction* MnUserAreaBlankCheck;
+    QAction* MnReadLockBitStatus;
+    QAction* MnProgLockBit;
+    QAction* MnEnLockBit;
+    QAction* MnDisaLockBit;
+    QAction* MnReadSts;
+    QAction* MnVer1;
+    QAction* MnErase;
+    QAction* MnClrSts;
+    QAction* MnIDCheck;
+    QAction* MnSetProgMode;
+    QAction* MnSetReStart;
+    QAction* MnCRC1;
+    QAction* MnCmdCheck;
+
+    // The controller while the window lives; null after FormCloseQuery.
+    TFlashWrRXCont* Controller() const { return controller_.get(); }
+    MemoLog& LogMemoOf() { return memo_; }
+    GuageSearchProgress& SearchProgressWindow() { return searchProgress_; }
+    SoundEffects& Sounds() { return sounds_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;  // WMDropFiles
+
+  private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildCommandMenu();
+    void BuildConfigMenu();
+    void BuildPopupMenu();
+    void FormCloseQuery();
+    void LoadEmbeddedImage();
+
+    std::unique_ptr<MessageBox> ownMessageBox_;
+    std::unique_ptr<MessagePump> ownPump_;
+    MessageBox* messageBox_;
+    MessagePump* pump_;
+    MemoLog memo_;
+    SoundEffects sounds_;
+    GuageSearchProgress searchProgress_;
+    std::unique_ptr<TFlashWrRXCont> controller_;
+    bool startupSearch_;
+    bool shownOnce_ = false;
+    bool portDialogCancelled_ = false;
+    int busy_ = 0;  // a search or an update is running: closing waits for it
+    bool closeRequested_ = false;
+};
+
+// The process-wide references every part reaches the window and the
+// controller through.
+extern TRXProgAppForm* RXProgAppForm;
+extern TFlashWrRXCont* FlashWrRXCont;
+// Made once at start-up, after the main window; shown by バージョン情報.
+extern TAboutBox* AboutBox;
+
+}  // namespace nv7

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/flows/Maintenance.h"
+#include "app/flows/UpdateUi.h"
+#include "link/FlashWrRx1.h"
+#include "link/OperatorDisplay.h"
+
+namespace nv7 {
+
+// The main window's settings that the update reads.
+struct UpdateSettings {
+    std::int32_t ResWaitTime = 1000;  // after the program-mode request and each restart
+    bool UserBootMode = true;
+    bool fInit = false;          // restore the factory data after a good update
+    bool fInitScanMode = false;  // its scan-mode variant
+};
+
+// The main window's run state that the update keeps.
+struct UpdateRunState {
+    std::int32_t FailClass = 0;  // 1 ID check, 2 erase, 3 write, 4 verify, 6 IFB restore
+    std::int32_t SavedBaudRate = 0;
+    std::int32_t SavedDousaMode = 0;
+};
+
+// The firmware update: the link preparation, program mode, the boot-mode
+// steps, the restore of the link, the version query and the result. The
+// window and the command line both run this one sequence.
+class UpdateSequence {
+  public:
+    UpdateSequence(TFlashWrRXCont& cont, OperatorDisplay& display, UpdateUi& ui,
+                   const UpdateSettings& settings, UpdateRunState& state)
+        : cont_(cont), display_(display), ui_(ui), settings_(settings), state_(state) {}
+
+    // True when the update ended OK. Nothing but the result window waits for
+    // the operator, and every wait of the link has its bound.
+    bool RunUpdate();
+
+    // The advice lines for a failure class.
+    static QStringList AdviceLines(std::int32_t failClass);
+
+  private:
+    void Log(const QString& text) { ui_.WriteLog(text, true); }
+    void Status(const QString& text) { ui_.SetResultStatus(text); }
+    void Wait(std::uint32_t ms) { cont_.Sleep(ms); }
+    void PortSpeed(std::int32_t speed) { cont_.CommX1().setBaudRate(speed); }
+    bool OpenConfiguredPort();
+    bool AccessSettingsReady();
+
+    void PrepareNormal();
+    void PrepareRewriteWithIfb();
+    void EnterProgramMode();
+    void BootSteps();
+    void RestoreRewriteWithIfb();
+    void RestoreNormal();
+    void QueryVersion();
+    void Close();
+
+    TFlashWrRXCont& cont_;
+    OperatorDisplay& display_;
+    UpdateUi& ui_;
+    const UpdateSettings& settings_;
+    UpdateRunState& state_;
+
+    bool ok_ = true;
+    bool ifbPrepared_ = false;
+    bool speedChanged_ = false;
+};
+
+}  // namespace nv7

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace nv7 {
+
+// The main window's log as the flows write it: a line shows when force is
+// set or the debug display is on.
+class LogWriter {
+  public:
+    virtual ~LogWriter() = default;
+    virtual void WriteLog(const QString& text, bool force) = 0;
+};
+
+// What the update sequence needs of the windows around it, beyond the
+// operator display: the result window, the power-cycle prompt and the sounds.
+// The window and the command line each supply their own.
+class UpdateUi : public LogWriter {
+  public:
+    // Processes pending window messages once.
+    virtual void ProcessMessages() = 0;
+    // Creates the result window owned by the main window and shows it
+    // modeless: 確認 and the window disabled, both texts empty, status font 18.
+    virtual void OpenResultWindow() = 0;
+    virtual void SetResultStatus(const QString& text) = 0;  // Label1
+    virtual void SetResultNote(const QString& text) = 0;    // Label2
+    // The verdict: "OK" in blue or "NG" in red, at font size 72.
+    virtual void ShowVerdict(bool ok) = 0;
+    // Brings the result window forward, enables it and 確認, and returns once
+    // the operator has pressed 確認 or closed it.
+    virtual void WaitForConfirm() = 0;
+    virtual void CloseResultWindow() = 0;
+    // The modal prompt to switch the R/W off and on; returns when answered.
+    virtual void AskPowerCycle() = 0;
+    virtual void PlayResultSound(bool ok) = 0;
+};
+
+}  // namespace nv7

@@ -1,0 +1,64 @@
+#include "dialogs/ConfErr1.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace nv7 {
+
+namespace {
+
+const QStringList& instructionLines() {
+    static const QStringList lines = {
+        QStringLiteral("書き込みに失敗した場合"),
+        QStringLiteral("　・上のチェックボックスにチェックをいれる"),
+        QStringLiteral("　・R/Wの電源を入れ直す"),
+        QStringLiteral("　・再度書き込みを行う"),
+        QString(),
+        QStringLiteral("ベリファイに失敗した場合"),
+        QStringLiteral("　・上のチェックボックスにチェックをいれない"),
+        QStringLiteral("　・R/Wの電源を入れ直す"),
+        QStringLiteral("　・再度書き込みを行う"),
+    };
+    return lines;
+}
+
+}  // namespace
+
+TConfErrDlg::TConfErrDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ConfErrDlg"));
+    setWindowTitle(QStringLiteral("書き込みエラー時の設定"));
+
+    CBReWrite = new QCheckBox(QStringLiteral("再書き込みを行う"), this);
+    CBReWrite->setObjectName(QStringLiteral("CBReWrite"));
+    QPalette blue = CBReWrite->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    CBReWrite->setPalette(blue);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(instructionLines().join(QLatin1Char('\n')));
+    QPalette dialogColour = Memo1->palette();
+    dialogColour.setColor(QPalette::Base, palette().color(QPalette::Window));
+    Memo1->setPalette(dialogColour);
+
+    OKBtn = new QPushButton(QStringLiteral("設定"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CBReWrite);
+    layout->addWidget(Memo1);
+    layout->addLayout(buttons);
+    resize(360, 280);
+}
+
+}  // namespace nv7

@@ -1,0 +1,229 @@
+#include "dialogs/Config1.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace nv7 {
+
+int CpuIndexOfType(std::int32_t cpuType) {
+    switch (cpuType) {
+        case 6:
+            return 0;  // RX630
+        case 7:
+            return 1;  // RX63T
+        default:
+            return 2;  // RX231
+    }
+}
+
+std::int32_t CpuTypeOfIndex(int index) {
+    switch (index) {
+        case 0:
+            return 6;
+        case 1:
+            return 7;
+        default:
+            return 5;
+    }
+}
+
+std::int32_t TruncatedInt32(double value) {
+    // A number edit has no limits, so a typed value may lie outside what the
+    // setting can hold; it is held to the range instead of being undefined.
+    if (std::isnan(value))
+        return 0;
+    const double truncated = std::trunc(value);
+    if (truncated <= std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    if (truncated >= std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(truncated);
+}
+
+std::uint8_t TruncatedLowByte(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    const double low = std::fmod(std::trunc(value), 256.0);  // exact, keeps the sign
+    return static_cast<std::uint8_t>(static_cast<int>(low) & 0xFF);
+}
+
+int TypedItemIndex(const QComboBox* box) {
+    return box->findText(box->currentText(), Qt::MatchFixedString);
+}
+
+namespace {
+
+UpDownNumberEdit* numberEdit(const char* name, UpDownNumberEdit::Format format, QWidget* parent) {
+    auto* edit = new UpDownNumberEdit(format, parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QCheckBox* checkBox(const char* name, const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+std::int32_t flag(const QCheckBox* box) {
+    return box->isChecked() ? 1 : 0;
+}
+
+}  // namespace
+
+TConfigDlg::TConfigDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ConfigDlg"));
+    setWindowTitle(QStringLiteral("環境設定"));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(BuildCpuPage(), QStringLiteral("マイコン設定"));
+    PageControl1->addTab(BuildProgramPage(), QStringLiteral("プログラム設定"));
+    PageControl1->setCurrentIndex(0);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1);
+    layout->addLayout(buttons);
+}
+
+QWidget* TConfigDlg::BuildCpuPage() {
+    auto* page = new QWidget;
+    CBSelCPU = new QComboBox(page);
+    CBSelCPU->setObjectName(QStringLiteral("CBSelCPU"));
+    CBSelCPU->setEditable(true);
+    CBSelCPU->setInsertPolicy(QComboBox::NoInsert);
+    CBSelCPU->addItems({QStringLiteral("RX630"), QStringLiteral("RX63T"), QStringLiteral("RX231")});
+
+    CBRomSize = new QComboBox(page);
+    CBRomSize->setObjectName(QStringLiteral("CBRomSize"));
+    CBRomSize->setEditable(true);
+    CBRomSize->setInsertPolicy(QComboBox::NoInsert);
+    CBRomSize->addItems({"4K", "8K", "12K", "16K", "24K", "32K", "48K", "64K", "96K", "128K",
+                         "192K", "256K", "320K", "384K", "512K", "768K", "1M", "1.5M", "2M"});
+
+    EdFreq = numberEdit("EdFreq", UpDownNumberEdit::Format::FixedTwoDecimals, page);
+    EdTeibai1 = numberEdit("EdTeibai1", UpDownNumberEdit::Format::Plain, page);
+    EdTeibai2 = numberEdit("EdTeibai2", UpDownNumberEdit::Format::Plain, page);
+    EdSpeed = numberEdit("EdSpeed", UpDownNumberEdit::Format::Plain, page);
+    EdResTime = numberEdit("EdResTime", UpDownNumberEdit::Format::Plain, page);
+
+    auto* frequency = new QHBoxLayout;
+    frequency->addWidget(EdFreq, 1);
+    frequency->addWidget(new QLabel(QStringLiteral("MHz"), page));
+
+    auto* form = new QFormLayout(page);
+    form->addRow(QStringLiteral("マイコン"), CBSelCPU);
+    form->addRow(QStringLiteral("ROMサイズ"), CBRomSize);
+    form->addRow(QStringLiteral("入力周波数"), frequency);
+    form->addRow(QStringLiteral("逓倍比１"), EdTeibai1);
+    form->addRow(QStringLiteral("逓倍比２"), EdTeibai2);
+    form->addRow(QStringLiteral("通信スピード"), EdSpeed);
+    form->addRow(QStringLiteral("リセット後の待ち時間"), EdResTime);
+    return page;
+}
+
+QWidget* TConfigDlg::BuildProgramPage() {
+    auto* page = new QWidget;
+    auto* speedGroup = new QGroupBox(QStringLiteral("R/Wスピード"), page);
+    speedGroup->setObjectName(QStringLiteral("RGProgSpeed"));
+    RGProgSpeed = new QButtonGroup(speedGroup);
+    auto* speeds = new QGridLayout(speedGroup);
+    const QStringList texts = {"9600bps", "19.2kbps", "38.4kbps", "56.7kbps", "115.2kbps"};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* button = new QRadioButton(texts[i], speedGroup);
+        RGProgSpeed->addButton(button, i);
+        speeds->addWidget(button, i / 5, i % 5);
+    }
+
+    auto* debugGroup = new QGroupBox(QStringLiteral("デバッグ表示"), page);
+    CBDispDebugInfo = checkBox("CBDispDebugInfo", QStringLiteral("デバッグ用表示"), debugGroup);
+    CBDispTxInfo = checkBox("CBDispTxInfo", QStringLiteral("送信ログの表示"), debugGroup);
+    CBDispRecInfo = checkBox("CBDispRecInfo", QStringLiteral("受信ログの表示"), debugGroup);
+    auto* debug = new QVBoxLayout(debugGroup);
+    debug->addWidget(CBDispDebugInfo);
+    debug->addWidget(CBDispTxInfo);
+    debug->addWidget(CBDispRecInfo);
+
+    auto* initGroup = new QGroupBox(QStringLiteral("User　Bootモード時"), page);
+    CBInit = checkBox("CBInit", QStringLiteral("初期化"), initGroup);
+    CBInitScanMode =
+        checkBox("CBInitScanMode", QStringLiteral("初期化（ScanMode　J717QS）"), initGroup);
+    auto* init = new QVBoxLayout(initGroup);
+    init->addWidget(CBInit);
+    init->addWidget(CBInitScanMode);
+
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(debugGroup);
+    groups->addWidget(initGroup);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(speedGroup);
+    layout->addLayout(groups);
+    layout->addStretch();
+    return page;
+}
+
+void TConfigDlg::LoadSettings(const ConfigSettings& settings) {
+    if (QAbstractButton* button = RGProgSpeed->button(settings.BpsMode)) {
+        button->setChecked(true);
+    } else {
+        // An index without an item shows no choice, and comes back as −1.
+        RGProgSpeed->setExclusive(false);
+        for (QAbstractButton* each : RGProgSpeed->buttons())
+            each->setChecked(false);
+        RGProgSpeed->setExclusive(true);
+    }
+    CBDispDebugInfo->setChecked(settings.fDispDebugInfo != 0);
+    CBDispTxInfo->setChecked(settings.fDispTxInfo != 0);
+    CBDispRecInfo->setChecked(settings.fDispRecInfo != 0);
+    EdFreq->setValue(settings.freq);
+    EdTeibai1->setValue(settings.teibai1);
+    EdTeibai2->setValue(settings.teibai2);
+    EdSpeed->setValue(settings.BPSspeed);
+    EdResTime->setValue(settings.ResWaitTime);
+    CBInit->setChecked(settings.fInit != 0);
+    CBInitScanMode->setChecked(settings.fInitScanMode != 0);
+    CBSelCPU->setCurrentIndex(CpuIndexOfType(settings.fCPUType));
+    CBRomSize->setCurrentIndex(settings.fROMSize);
+    if (settings.fROMSize < 0 || settings.fROMSize >= CBRomSize->count())
+        CBRomSize->setEditText(QString());
+}
+
+ConfigSettings TConfigDlg::TakeSettings() const {
+    ConfigSettings settings;
+    settings.BpsMode = RGProgSpeed->checkedId();
+    settings.fDispDebugInfo = flag(CBDispDebugInfo);
+    settings.fDispTxInfo = flag(CBDispTxInfo);
+    settings.fDispRecInfo = flag(CBDispRecInfo);
+    settings.freq = static_cast<float>(EdFreq->value());
+    settings.teibai1 = TruncatedLowByte(EdTeibai1->value());
+    settings.teibai2 = TruncatedLowByte(EdTeibai2->value());
+    settings.BPSspeed = TruncatedInt32(EdSpeed->value());
+    settings.ResWaitTime = TruncatedInt32(EdResTime->value());
+    settings.fInit = flag(CBInit);
+    settings.fInitScanMode = flag(CBInitScanMode);
+    settings.fCPUType = CpuTypeOfIndex(TypedItemIndex(CBSelCPU));
+    settings.fROMSize = TypedItemIndex(CBRomSize);
+    return settings;
+}
+
+}  // namespace nv7

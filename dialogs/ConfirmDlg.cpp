@@ -1,0 +1,111 @@
+#include "dialogs/ConfirmDlg.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QVBoxLayout>
+
+#include "dialogs/Fonts.h"
+
+namespace nv7 {
+
+namespace {
+
+const QColor kMaroon(0x80, 0, 0);
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Confirm1Dlg"));
+    setWindowTitle(QStringLiteral("マイコンへの書き込み"));
+    setTextColour(this, Qt::blue);
+
+    Label1 = new QLabel(QStringLiteral("OK"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFixedSize(420, 110);
+    QFont big(kGothicFamily);
+    big.setPointSize(72);
+    Label1->setFont(big);
+    setTextColour(Label1, Qt::blue);
+
+    Label2 = new QLabel(QStringLiteral("Label2"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setWordWrap(true);
+    QFont note = Label2->font();
+    note.setPointSize(12);
+    Label2->setFont(note);
+    setTextColour(Label2, kMaroon);
+
+    OKBtn = new QPushButton(QStringLiteral("確認"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &TConfirm1Dlg::OKBtnClick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1, 0, Qt::AlignHCenter);
+    layout->addWidget(Label2);
+    layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
+    setModal(false);
+    WaitConfirm = 1;
+}
+
+void TConfirm1Dlg::SetStatusFontSize(int points) {
+    QFont font = Label1->font();
+    font.setPointSize(points);
+    Label1->setFont(font);
+}
+
+void TConfirm1Dlg::SetStatusColour(const QColor& colour) {
+    setTextColour(Label1, colour);
+}
+
+void TConfirm1Dlg::ShowVerdict(bool ok) {
+    SetStatusFontSize(72);
+    SetStatus(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    SetStatusColour(ok ? QColor(Qt::blue) : QColor(Qt::red));
+}
+
+void TConfirm1Dlg::EnableConfirm() {
+    raise();
+    activateWindow();
+    setEnabled(true);
+    OKBtn->setEnabled(true);
+}
+
+void TConfirm1Dlg::WaitForConfirm() {
+    if (WaitConfirm == 0)
+        return;
+    QEventLoop loop;
+    connect(this, &TConfirm1Dlg::confirmed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TConfirm1Dlg::showEvent(QShowEvent* event) {
+    WaitConfirm = 1;
+    QDialog::showEvent(event);
+}
+
+void TConfirm1Dlg::closeEvent(QCloseEvent* event) {
+    ClearWait();
+    event->accept();
+}
+
+void TConfirm1Dlg::OKBtnClick() {
+    ClearWait();
+}
+
+void TConfirm1Dlg::ClearWait() {
+    WaitConfirm = 0;
+    emit confirmed();
+}
+
+}  // namespace nv7

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace nv7 {
+
+// The result window of an update: a big status ("OK" / "NG", or the step in
+// hand) and a note, confirmed with "確認". It is shown modeless; the caller
+// waits for the operator with WaitForConfirm and then closes it.
+class TConfirm1Dlg : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TConfirm1Dlg(QWidget* parent = nullptr);
+
+    void SetStatus(const QString& text) { Label1->setText(text); }
+    void SetNote(const QString& text) { Label2->setText(text); }
+    void SetStatusFontSize(int points);
+    void SetStatusColour(const QColor& colour);
+    // "OK" in blue or "NG" in red at 72 points.
+    void ShowVerdict(bool ok);
+    // Brings the window to the front and lets the operator confirm.
+    void EnableConfirm();
+    // Runs the event loop until 確認 is pressed or the window is closed;
+    // returns at once when that has already happened.
+    void WaitForConfirm();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* OKBtn;
+    int WaitConfirm = 1;
+
+  signals:
+    void confirmed();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Escape must not hide the window behind the caller's back.
+    void reject() override {}
+
+  private:
+    void OKBtnClick();
+    void ClearWait();
+};
+
+}  // namespace nv7

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QTableWidget>
+
+namespace nv7 {
+
+// What "ポートの確認..." tells about one serial device, in place of the
+// device manager that the operator would open on the desktop platform.
+struct SerialDeviceInfo {
+    QString portName;  // COM name, empty when the device has none yet
+    QString path;
+    QString stableAlias;  // /dev/serial/by-id link to it, empty when none
+    QString description;
+    QString usbIds;  // "VVVV:PPPP", empty when not a USB device
+    QString serialNumber;
+    bool accessible = false;  // the current user may open it for reading and writing
+};
+
+// Every serial device the system lists, and the NV7UPDATE_PORTS entries.
+QList<SerialDeviceInfo> ListSerialDevices();
+
+// The by-id link that resolves to path, or an empty text.
+QString StableAliasOf(const QString& path, const QString& byIdFolder);
+
+// "可", or "不可" with how to get access.
+QString AccessText(bool accessible);
+
+// A small window with one row per serial device.
+class PortCheckDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit PortCheckDialog(QWidget* parent = nullptr);
+    void ShowDevices(const QList<SerialDeviceInfo>& devices);
+
+    QTableWidget* DeviceTable;
+};
+
+// Opens the window modally; used by every "ポートの確認..." button.
+void ShowPortCheck(QWidget* parent);
+
+}  // namespace nv7
