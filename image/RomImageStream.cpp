@@ -23,8 +23,10 @@ void RomImageStream::write(const std::uint8_t* from, std::size_t count) {
 }
 
 void RomImageStream::readPadded(std::size_t offset, std::uint8_t* into, std::size_t count) const {
-    const std::size_t available = offset < bytes_.size() ? std::min(count, bytes_.size() - offset) : 0;
-    if (available > 0) std::memcpy(into, bytes_.data() + offset, available);
+    const std::size_t available =
+        offset < bytes_.size() ? std::min(count, bytes_.size() - offset) : 0;
+    if (available > 0)
+        std::memcpy(into, bytes_.data() + offset, available);
     std::fill(into + available, into + count, std::uint8_t{0xFF});
 }
 

@@ -1,0 +1,52 @@
+// nv7update-cli: the tool's operations without the window, one subcommand
+// each, for scripts and tests.
+#include <QCoreApplication>
+#include <QStringList>
+#include <array>
+#include <cstring>
+
+#include "cli/Commands.h"
+#include "cli/ConsoleServices.h"
+#include "cli/ExitCodes.h"
+
+namespace {
+
+using nv7cli::Command;
+
+const std::array<Command, 1> kCommands{{
+    {"image", "[FILE]", "load a ROM data file (or the embedded firmware) and show its check value",
+     nv7cli::runImageCommand},
+}};
+
+QString usage() {
+    QString text = QStringLiteral("usage: nv7update-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const Command& command : kCommands) {
+        text += QStringLiteral("  %1 %2\n      %3\n")
+                    .arg(QLatin1String(command.name), QLatin1String(command.synopsis),
+                         QLatin1String(command.summary));
+    }
+    text += QStringLiteral("\n'nv7update-cli COMMAND --help' describes one command.");
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        nv7cli::printError(usage());
+        return nv7cli::kExitUsageError;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        nv7cli::printLine(usage());
+        return nv7cli::kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    nv7cli::printError(QStringLiteral("nv7update-cli: unknown command '%1'\n").arg(name) + usage());
+    return nv7cli::kExitUsageError;
+}

@@ -1,0 +1,159 @@
+// nv7update-cli image: the program as a user runs it, on fixture files, the
+// embedded firmware and toolchain-made files of it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "unit/image_test_support.h"
+
+namespace {
+
+using nv7test::bitwiseX25;
+using nv7test::fixturePath;
+
+constexpr std::size_t kCrcSpan = 0xFFFFBFFF - 0xFFFC0000 + 1;
+const QString kOk = QStringLiteral("OK: Read ROM Data");
+const QString kNg = QStringLiteral("NG: Read ROM Data");
+
+struct CliRun {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "cli_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+CliRun runCli(const QStringList& arguments) {
+    ensureApplication();
+    QProcess process;
+    process.start(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), arguments);
+    CliRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "nv7update-cli did not finish normally";
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (run.out.last().isEmpty())
+        run.out.removeLast();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString crcLine(const std::vector<std::uint8_t>& image) {
+    return QStringLiteral("CRC: %1")
+        .arg(bitwiseX25(image.data(), kCrcSpan), 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+std::vector<std::uint8_t> embeddedImage() {
+    return nv7test::fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE));
+}
+
+TEST(CliImage, EmbeddedImageLoadsWithItsCheckValue) {
+    const CliRun run = runCli({QStringLiteral("image")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, (QStringList{crcLine(embeddedImage()), kOk}));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+TEST(CliImage, FileLoadsPrintTheLogResultAndExitStatus) {
+    const std::vector<std::uint8_t> blank(262144, 0xFF);
+    struct Case {
+        const char* file;
+        int exitCode;
+        QStringList out;
+        const char* errorPart;  // part of the standard error; empty: none
+    };
+    const Case cases[] = {
+        {"s3_records.mot",
+         0,
+         {QStringLiteral("プログラムデータ読み込み終了[7Bytes]"), QString(), kOk},
+         ""},
+        {"s2_out_of_range.mot", 1, {crcLine(blank), kNg}, "データが、範囲外です！！"},
+        {"bad_data_checksum.hex", 1, {crcLine(blank), kNg}, ""},
+        {"tool_objcopy.s19", 1, {kNg}, "not a ROM data file"},
+        {"missing.HEX", 2, {}, "missing.HEX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CliRun run =
+            runCli({QStringLiteral("image"), fixturePath(QString::fromLatin1(c.file))});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ASSERT_EQ(run.out.size(), c.out.size()) << run.out.join(QLatin1Char('|')).toStdString();
+        for (int i = 0; i < c.out.size(); ++i) {
+            if (c.out[i].isNull()) {
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^CRC: [0-9A-F]{4}$"))
+                                .match(run.out[i])
+                                .hasMatch());
+            } else {
+                EXPECT_EQ(run.out[i], c.out[i]);
+            }
+        }
+        if (*c.errorPart == '\0') {
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        } else {
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.errorPart))) << run.err.toStdString();
+        }
+    }
+}
+
+TEST(CliImage, UsageErrorsExitWithTwo) {
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("no-such-command")},
+        {QStringLiteral("image"), QStringLiteral("a.hex"), QStringLiteral("b.hex")},
+        {QStringLiteral("image"), QStringLiteral("--verbose")},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = runCli(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(QStringLiteral("usage: nv7update-cli")));
+    }
+    const CliRun help = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("image [FILE]")));
+}
+
+// The toolchain's HEX and S-record forms of the embedded firmware load to the
+// same check value as the embedded image itself.
+TEST(CliImage, ToolchainFilesOfTheDemoImageGiveTheEmbeddedCheckValue) {
+    const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
+    if (objcopy.isEmpty())
+        GTEST_SKIP() << "objcopy (binutils) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString expected = crcLine(embeddedImage());
+    for (const QString& format : {QStringLiteral("ihex"), QStringLiteral("srec")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file =
+            dir.filePath(format == QLatin1String("ihex") ? QStringLiteral("demo.HEX")
+                                                         : QStringLiteral("demo.MOT"));
+        ASSERT_EQ(
+            QProcess::execute(
+                objcopy, {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"),
+                          format, QStringLiteral("--change-addresses"),
+                          QStringLiteral("0xFFFC0000"), QStringLiteral(NV7_EMBEDDED_IMAGE), file}),
+            0);
+        const CliRun run = runCli({QStringLiteral("image"), file});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, (QStringList{QStringLiteral("プログラムデータ読み込み終了[262144Bytes]"),
+                                        expected, kOk}));
+    }
+}
+
+}  // namespace
