@@ -35,8 +35,9 @@ void update(Host& host, const Bytes& image, std::size_t units = SIZE_MAX, bool f
         ASSERT_EQ(host.exchange(programFrame(0xFFFC0000 + offset, unit)), Bytes{0x06});
         ++sent;
     }
-    if (finish)
+    if (finish) {
         ASSERT_EQ(host.exchange(programFrame(0xFFFFFFFF, {})), Bytes{0x06});
+    }
 }
 
 TEST(Device, CompleteUpdateRestartsIntoTheNewFirmware) {

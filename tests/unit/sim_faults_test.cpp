@@ -72,8 +72,9 @@ TEST(Faults, RwFaultsFireAtTheirOccurrenceOnly) {
         for (std::size_t i = 0; i < c.lengths.size(); ++i) {
             Bytes reply = host.exchange(c.request);
             ASSERT_EQ(reply.size(), c.lengths[i]) << "attempt " << i + 1;
-            if (!reply.empty())
+            if (!reply.empty()) {
                 EXPECT_EQ(reply[2], c.responses[i]);
+            }
         }
     }
 }

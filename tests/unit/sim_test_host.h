@@ -121,8 +121,9 @@ class Host {
         ASSERT_EQ(exchange({0x55}), Bytes{0xE6});
         ASSERT_EQ(exchange(bootFrame(0x10, text(traits.deviceCode))),
                   Bytes{traits.deviceSelectAck});
-        if (traits.clockModeSteps)
+        if (traits.clockModeSteps) {
             ASSERT_EQ(exchange(bootFrame(0x11, {0x00})), Bytes{0x06});
+        }
         ASSERT_EQ(exchange(newBitRateFrame(19200)), Bytes{0x06});
         wait(100);
         ASSERT_EQ(exchange({0x06}), Bytes{0x06});

@@ -1,0 +1,434 @@
+// nv7sim: the K505 R/W device model served on a pseudo-terminal, so the tool
+// can talk to a device that is not on the desk.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AccessSettings.h"
+#include "sim/model/DeviceModel.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: nv7sim --link PATH [options]\n"
+    "Serves a simulated NV7 R/W K505 on a pseudo-terminal.\n"
+    "\n"
+    "  --link PATH       make a symbolic link at PATH to the pseudo-terminal (required)\n"
+    "  --cpu NAME        rx231 (default), rx630 or rx63t\n"
+    "  --model TEXT      model name the R/W reports, up to 9 characters (default K505)\n"
+    "  --speed BPS       the R/W's link speed at first power-on: 9600, 19200 (default),\n"
+    "                    38400 or 115200\n"
+    "  --ifb             an interface board sits in front of the R/W\n"
+    "  --access FILE     access settings (program-mode code, ID codes); default: the\n"
+    "                    tool's locations, $XDG_CONFIG_HOME or ~/.config, then\n"
+    "                    $XDG_CONFIG_DIRS or /etc/xdg, each + /nv7update/access.ini\n"
+    "  --flash FILE      initial content of the 256 KiB flash window (raw bytes from\n"
+    "                    0xFFFC0000; shorter files are padded with 0xFF)\n"
+    "  --flash-out FILE  write the flash window there on exit\n"
+    "  --state FILE      flash, EEPROM, link speed and firmware-valid flag: loaded at\n"
+    "                    start when the file exists (then --flash is ignored), kept up\n"
+    "                    to date while running\n"
+    "  --pace            deliver bytes at the wire rate of the current speed\n"
+    "  --trace FILE      one line per frame: time in ms, direction, bytes in hex;\n"
+    "                    codes are shown as **\n"
+    "  --fault SPEC      inject a fault, repeatable: kind:target[:n[:arg]]\n"
+    "                    kind: noanswer error badsum badcrc model refuse drop\n"
+    "                    target: boot-XX[@WHERE] rw-XX rw4E-XX rw4F-XX ifb-XX (hex)\n"
+    "                    n: the n-th matching request (default 1), 0 or * for every one\n"
+    "                    arg: error code in hex (error), model name (model)\n"
+    "                    e.g. error:boot-59@FFFFB000::51  noanswer:rw-93:2  badcrc\n"
+    "  --help            show this text\n"
+    "\n"
+    "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
+    "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n";
+
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t powerCycleRequested = 0;
+
+void onStop(int) {
+    stopRequested = 1;
+}
+void onPowerCycle(int) {
+    powerCycleRequested = 1;
+}
+
+struct Options {
+    std::string link, accessFile, flashIn, flashOut, stateFile, traceFile;
+    nv7sim::DeviceConfig config;
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::cerr << "nv7sim: " << message << "\n(see nv7sim --help)\n";
+    std::exit(2);
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Written beside the target and renamed, so a reader never sees half a file.
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()))) {
+            return false;
+        }
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    options.config.wireTiming = false;  // a pseudo-terminal has no wire unless asked for
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc)
+            usageError(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--link") {
+            options.link = value(i);
+        } else if (arg == "--cpu") {
+            auto cpu = nv7sim::cpuFromName(value(i));
+            if (!cpu)
+                usageError("--cpu takes rx231, rx630 or rx63t");
+            options.config.cpu = *cpu;
+        } else if (arg == "--model") {
+            std::string model = value(i);
+            if (model.size() > 9)
+                usageError("--model takes at most 9 characters");
+            model.resize(9, ' ');
+            options.config.modelName = model;
+        } else if (arg == "--speed") {
+            std::string speed = value(i);
+            if (speed != "9600" && speed != "19200" && speed != "38400" && speed != "115200") {
+                usageError("--speed takes 9600, 19200, 38400 or 115200");
+            }
+            options.config.rwSpeed = static_cast<std::uint32_t>(std::stoul(speed));
+        } else if (arg == "--ifb") {
+            options.config.interfaceBoard = true;
+        } else if (arg == "--access") {
+            options.accessFile = value(i);
+        } else if (arg == "--flash") {
+            options.flashIn = value(i);
+        } else if (arg == "--flash-out") {
+            options.flashOut = value(i);
+        } else if (arg == "--state") {
+            options.stateFile = value(i);
+        } else if (arg == "--pace") {
+            options.config.wireTiming = true;
+        } else if (arg == "--trace") {
+            options.traceFile = value(i);
+        } else if (arg == "--fault") {
+            std::string problem;
+            auto fault = nv7sim::parseFaultSpec(value(i), &problem);
+            if (!fault)
+                usageError(problem);
+            options.config.faults.push_back(*fault);
+        } else {
+            usageError("unknown option " + arg);
+        }
+    }
+    if (options.link.empty())
+        usageError("--link PATH is required");
+    return options;
+}
+
+// The codes come as values and go into the model; only the reason for a
+// missing key is ever printed, never a value.
+void applyAccessSettings(Options& options) {
+    nv7::AccessSettings settings =
+        options.accessFile.empty()
+            ? nv7::loadAccessSettings()
+            : nv7::loadAccessSettingsFile(QString::fromStdString(options.accessFile));
+    if (!settings.problem.isEmpty()) {
+        std::cerr << "nv7sim: access settings: " << settings.problem.toStdString() << "\n";
+    }
+    auto take = [](const std::optional<nv7::AccessCode>& code) {
+        return code ? code->bytes().toStdString() : std::string();
+    };
+    options.config.programModeCode = take(settings.ProgramModeCode);
+    options.config.idCode1 = take(settings.IdCode1);
+    options.config.idCode2 = take(settings.IdCode2);
+}
+
+std::uint32_t bitsPerSecond(speed_t speed) {
+    switch (speed) {
+        case B1200:
+            return 1200;
+        case B2400:
+            return 2400;
+        case B4800:
+            return 4800;
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        case B230400:
+            return 230400;
+        default:
+            return 0;
+    }
+}
+
+// Linux keeps the terminal settings with the slave side, where the host set them.
+std::uint32_t hostSpeed(int slave) {
+    termios settings{};
+    if (tcgetattr(slave, &settings) != 0)
+        return 0;
+    return bitsPerSecond(cfgetospeed(&settings));
+}
+
+struct Terminal {
+    int master = -1;
+    int slave = -1;  // held open so the master sees no hang-up when the host closes
+    std::string name;
+};
+
+bool openTerminal(Terminal& terminal, std::string& problem) {
+    terminal.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.master < 0 || grantpt(terminal.master) != 0 || unlockpt(terminal.master) != 0) {
+        problem = std::string("pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    terminal.name = ptsname(terminal.master);
+    terminal.slave = open(terminal.name.c_str(), O_RDWR | O_NOCTTY);
+    if (terminal.slave < 0) {
+        problem = terminal.name + ": " + std::strerror(errno);
+        return false;
+    }
+    termios raw{};
+    tcgetattr(terminal.slave, &raw);
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B19200);
+    tcsetattr(terminal.slave, TCSANOW, &raw);
+    fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void closeTerminal(Terminal& terminal) {
+    if (terminal.master >= 0)
+        close(terminal.master);
+    if (terminal.slave >= 0)
+        close(terminal.slave);
+    terminal.master = terminal.slave = -1;
+}
+
+// Replaces a stale link from an earlier run, never a file that is not a link.
+bool makeLink(const std::string& link, const std::string& target, std::string& problem) {
+    struct stat info {};
+    if (lstat(link.c_str(), &info) == 0) {
+        if (!S_ISLNK(info.st_mode)) {
+            problem = link + " exists and is not a symbolic link";
+            return false;
+        }
+        unlink(link.c_str());
+    }
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        problem = link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+class Simulator {
+  public:
+    Simulator(Options options, nv7sim::DeviceModel& model, Terminal& terminal)
+        : options_(std::move(options)),
+          model_(model),
+          terminal_(terminal),
+          start_(std::chrono::steady_clock::now()) {}
+
+    void run() {
+        while (!stopRequested) {
+            if (powerCycleRequested) {
+                powerCycleRequested = 0;
+                model_.powerCycle(now());
+            }
+            waitForTraffic();
+            exchange();
+            if (model_.lineDropped() && terminal_.master >= 0)
+                dropLine();
+            keepState(false);
+        }
+        finish();
+    }
+
+  private:
+    std::uint64_t now() const {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start_)
+                                              .count());
+    }
+
+    void waitForTraffic() {
+        int timeout = 50;  // bounded, so signals and the state file are looked after
+        if (auto next = model_.nextOutputTime()) {
+            std::uint64_t t = now();
+            timeout = *next <= t ? 0 : static_cast<int>(std::min<std::uint64_t>(*next - t, 50));
+        }
+        pollfd fd{terminal_.master, POLLIN, 0};
+        if (!pending_.empty())
+            fd.events |= POLLOUT;
+        if (terminal_.master < 0) {
+            poll(nullptr, 0, timeout);
+            return;
+        }
+        poll(&fd, 1, timeout);
+    }
+
+    void exchange() {
+        if (terminal_.master < 0)
+            return;
+        std::uint8_t buffer[4096];
+        for (;;) {
+            ssize_t n = read(terminal_.master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
+                             now());
+        }
+        auto bytes = model_.hostRead(hostSpeed(terminal_.slave), now());
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        while (!pending_.empty()) {
+            std::vector<std::uint8_t> chunk(pending_.begin(), pending_.end());
+            ssize_t n = write(terminal_.master, chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+        }
+    }
+
+    // The port is gone for the host, as when an adapter is pulled.
+    void dropLine() {
+        std::cerr << "nv7sim: line dropped by a fault; the link is gone\n";
+        unlink(options_.link.c_str());
+        closeTerminal(terminal_);
+        pending_.clear();
+    }
+
+    void keepState(bool force) {
+        if (options_.stateFile.empty() || model_.stateRevision() == savedRevision_)
+            return;
+        std::uint64_t t = now();
+        if (!force && t - lastSave_ < 200)
+            return;
+        if (!writeFile(options_.stateFile, model_.saveState())) {
+            std::cerr << "nv7sim: cannot write " << options_.stateFile << "\n";
+        }
+        savedRevision_ = model_.stateRevision();
+        lastSave_ = t;
+    }
+
+    void finish() {
+        if (terminal_.master >= 0)
+            unlink(options_.link.c_str());
+        closeTerminal(terminal_);
+        savedRevision_ = ~model_.stateRevision();
+        keepState(true);
+        if (!options_.flashOut.empty() && !writeFile(options_.flashOut, model_.flash())) {
+            std::cerr << "nv7sim: cannot write " << options_.flashOut << "\n";
+        }
+    }
+
+    Options options_;
+    nv7sim::DeviceModel& model_;
+    Terminal& terminal_;
+    std::chrono::steady_clock::time_point start_;
+    std::deque<std::uint8_t> pending_;
+    std::uint64_t savedRevision_ = 0;
+    std::uint64_t lastSave_ = 0;
+};
+
+void installSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = onPowerCycle;
+    sigaction(SIGUSR1, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    applyAccessSettings(options);
+
+    nv7sim::DeviceModel model(options.config);
+    bool stateLoaded = false;
+    if (!options.stateFile.empty()) {
+        if (auto bytes = readFile(options.stateFile)) {
+            std::string problem;
+            if (!model.loadState(*bytes, &problem)) {
+                std::cerr << "nv7sim: " << options.stateFile << ": " << problem << "\n";
+                return 1;
+            }
+            stateLoaded = true;
+        }
+    }
+    if (!stateLoaded && !options.flashIn.empty()) {
+        auto bytes = readFile(options.flashIn);
+        if (!bytes || bytes->size() > nv7sim::layout::kWindowSize) {
+            std::cerr << "nv7sim: " << options.flashIn
+                      << ": cannot read it, or it is larger than 256 KiB\n";
+            return 1;
+        }
+        model.loadFlash(*bytes);
+    }
+    std::ofstream trace;
+    if (!options.traceFile.empty()) {
+        trace.open(options.traceFile, std::ios::trunc);
+        if (!trace) {
+            std::cerr << "nv7sim: cannot write " << options.traceFile << "\n";
+            return 1;
+        }
+        model.setTraceSink([&trace](const std::string& line) { trace << line << std::endl; });
+    }
+
+    Terminal terminal;
+    std::string problem;
+    if (!openTerminal(terminal, problem) || !makeLink(options.link, terminal.name, problem)) {
+        std::cerr << "nv7sim: " << problem << "\n";
+        closeTerminal(terminal);
+        return 1;
+    }
+    installSignals();
+    std::cout << "ready " << options.link << std::endl;
+
+    Simulator(options, model, terminal).run();
+    return 0;
+}

@@ -1,0 +1,349 @@
+// nv7sim over a real pseudo-terminal, driven by a small host written here
+// with plain termios: independent of the tool's controller.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgramCode = "NV7PROG01";
+const std::string kIdCode = "NV7-ID-CODE-0001";
+constexpr std::uint32_t kVersionOffset = 0x200;  // sim/model/FirmwareLayout.h
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes rwFrame(std::uint8_t command, const Bytes& data) {
+    Bytes f = {0x02, 0x00, command, static_cast<std::uint8_t>(data.size())};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(0x03);
+    unsigned sum = 0;
+    for (auto b : f)
+        sum += b;
+    f.push_back(static_cast<std::uint8_t>(sum));
+    f.push_back(0x0D);
+    return f;
+}
+
+std::uint8_t bootSum(const Bytes& f) {
+    unsigned sum = 0;
+    for (auto b : f)
+        sum += b;
+    return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+}
+
+Bytes bootFrame(std::uint8_t code, const Bytes& data) {
+    Bytes f = {code, static_cast<std::uint8_t>(data.size())};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(bootSum(f));
+    return f;
+}
+
+Bytes be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+std::uint16_t crcX25(const Bytes& data, std::size_t count) {
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
+    }
+    return crc ^ 0xFFFF;
+}
+
+std::string program() {
+    const char* dir = std::getenv("NV7_BIN_DIR");
+    return dir ? std::string(dir) + "/nv7sim" : std::string(NV7SIM_PROGRAM);
+}
+
+std::string temporaryDirectory() {
+    char pattern[] = "/tmp/nv7sim-e2e-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+// One nv7sim process with its link, started in a directory of its own.
+class Simulator {
+  public:
+    explicit Simulator(const std::vector<std::string>& extra) : dir_(temporaryDirectory()) {
+        link = dir_ + "/rw";
+        std::ofstream(dir_ + "/access.ini")
+            << "[access]\nProgramModeCode=" << kProgramCode << "\nIdCode1=" << kIdCode
+            << "\nIdCode2=\"NV7-ID-CODE-0002\"\n";
+        std::vector<std::string> args = {program(), "--link", link, "--access",
+                                         dir_ + "/access.ini"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        stdout_ = out[0];
+        ready = readLine(5000);
+    }
+    ~Simulator() {
+        if (pid_ > 0)
+            stop();
+        close(stdout_);
+        std::system(("rm -rf " + dir_).c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    int stop(int signal = SIGTERM) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void signal(int number) { kill(pid_, number); }
+
+    std::string link, ready;
+
+  private:
+    std::string readLine(int timeoutMs) {
+        std::string line;
+        pollfd fd{stdout_, POLLIN, 0};
+        char c;
+        while (poll(&fd, 1, timeoutMs) > 0 && read(stdout_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    std::string dir_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+// The host end: a raw terminal at a chosen speed.
+class Line {
+  public:
+    explicit Line(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {}
+    ~Line() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    void setSpeed(speed_t speed) {
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        cfsetspeed(&t, speed);
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+    // Sends and collects until count bytes are in or the time is up.
+    Bytes exchange(const Bytes& request, std::size_t count, int timeoutMs = 1000) {
+        tcflush(fd_, TCIFLUSH);
+        EXPECT_EQ(write(fd_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        return receive(count, timeoutMs);
+    }
+    Bytes receive(std::size_t count, int timeoutMs) {
+        Bytes got;
+        auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < count && Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+            if (poll(&p, 1, std::max(left, 0)) <= 0)
+                break;
+            if (p.revents & (POLLHUP | POLLERR)) {
+                hungUp = true;
+                break;
+            }
+            std::uint8_t buffer[512];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                hungUp = true;
+                break;
+            }
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+    bool hungUp = false;
+
+  private:
+    int fd_;
+};
+
+Bytes versionQuery(Line& line) {
+    Bytes reply = line.exchange(rwFrame(0x4F, {0x90, 0x00}), 17, 500);
+    return reply.size() == 17 ? Bytes(reply.begin() + 5, reply.begin() + 14) : Bytes{};
+}
+
+Bytes programModeRequest() {
+    Bytes data = text("\x9B" + kProgramCode);
+    return rwFrame(0x4E, data);
+}
+
+Bytes demoImage() {
+    Bytes image(0x40000, 0xFF);
+    for (std::uint32_t i = 0; i < 0x800; ++i)
+        image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    std::string version = "K505V2.00";
+    std::copy(version.begin(), version.end(), image.begin() + kVersionOffset);
+    return image;
+}
+
+TEST(Nv7simE2e, HostFindsTheRwAndRewritesItsFirmware) {
+    Simulator sim({"--trace", "/dev/null"});
+    ASSERT_EQ(sim.ready, "ready " + sim.link);
+    Line line(sim.link);
+    ASSERT_TRUE(line.isOpen());
+
+    line.setSpeed(B9600);
+    EXPECT_TRUE(line.exchange(rwFrame(0x4F, {0x00}), 16, 300).empty()) << "silence at 9600";
+    line.setSpeed(B19200);
+    EXPECT_EQ(line.exchange(rwFrame(0x4F, {0x00}), 16).size(), 16u);
+    EXPECT_EQ(versionQuery(line), text("K505V1.00"));
+
+    EXPECT_EQ(line.exchange(programModeRequest(), 8).at(2), 0x30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Bytes matched;
+    for (int i = 0; i < 30 && matched.empty(); ++i)
+        matched = line.exchange({0x00}, 1, 50);
+    ASSERT_EQ(matched, Bytes{0x00});
+    ASSERT_EQ(line.exchange({0x55}, 1), Bytes{0xE6});
+    ASSERT_EQ(line.exchange(bootFrame(0x10, text("8a02")), 1), Bytes{0x46});
+    ASSERT_EQ(line.exchange(bootFrame(0x3F, {0x00, 0xC0, 0x00, 0x00, 0x02, 0x02, 0x01}), 1),
+              Bytes{0x06});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(line.exchange({0x06}, 1), Bytes{0x06});
+    ASSERT_EQ(line.exchange({0x40}, 1), Bytes{0x16});
+    ASSERT_EQ(line.exchange(bootFrame(0x60, text("NV7-ID-CODE-0002")), 2), (Bytes{0xE0, 0x54}));
+    ASSERT_EQ(line.exchange(bootFrame(0x60, text(kIdCode)), 1), Bytes{0x06});
+
+    ASSERT_EQ(line.exchange({0x48}, 1), Bytes{0x06});
+    for (std::uint32_t a = 0xFFFFB800; a >= 0xFFFC0000; a -= 0x800) {
+        ASSERT_EQ(line.exchange(bootFrame(0x59, be32(a)), 1), Bytes{0x06}) << std::hex << a;
+    }
+    ASSERT_EQ(line.exchange(bootFrame(0x59, be32(0xFFFFFFFF)), 1), Bytes{0x06});
+    Bytes image = demoImage();
+    ASSERT_EQ(line.exchange({0x43}, 1), Bytes{0x06});
+    for (std::uint32_t offset = 0; offset < 0x800; offset += 256) {
+        Bytes f = {0x50};
+        Bytes a = be32(0xFFFC0000 + offset);
+        f.insert(f.end(), a.begin(), a.end());
+        f.insert(f.end(), image.begin() + offset, image.begin() + offset + 256);
+        f.push_back(bootSum(f));
+        ASSERT_EQ(line.exchange(f, 1), Bytes{0x06});
+    }
+    ASSERT_EQ(line.exchange({0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4}, 1), Bytes{0x06});
+
+    std::uint16_t crc = crcX25(image, 0x3C000);
+    EXPECT_EQ(line.exchange({0x9F}, 3),
+              (Bytes{0x9F, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+    EXPECT_EQ(line.exchange({0x9D}, 1), Bytes{0x9D});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(versionQuery(line), text("K505V2.00"));
+}
+
+TEST(Nv7simE2e, StopsCleanlyAndAStateFileCarriesTheDeviceAcrossRuns) {
+    std::string dir = temporaryDirectory();
+    std::string state = dir + "/state", flashOut = dir + "/flash.bin", trace = dir + "/trace.txt";
+    Simulator first({"--speed", "38400", "--state", state, "--trace", trace});
+    ASSERT_EQ(first.ready, "ready " + first.link);
+    {
+        Line line(first.link);
+        line.setSpeed(B38400);
+        // Save 19200 as the link speed; it holds from the next start on.
+        ASSERT_EQ(line.exchange(rwFrame(0x4E, {0x10, 0, 0, 0x08, 0x01, 0, 0}), 8).at(2), 0x30);
+        EXPECT_EQ(line.exchange(programModeRequest(), 8).at(2), 0x30);
+    }
+    EXPECT_EQ(first.stop(SIGTERM), 0);
+    struct stat info {};
+    EXPECT_NE(lstat(first.link.c_str(), &info), 0) << "the link is removed";
+
+    std::ifstream traceFile(trace);
+    std::string traced((std::istreambuf_iterator<char>(traceFile)), {});
+    EXPECT_NE(traced.find("H>D 02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** 03 ** 0D"),
+              std::string::npos)
+        << traced;
+    EXPECT_EQ(traced.find("4E 56 37 50"), std::string::npos) << "the code's bytes";
+
+    // The next run starts where this one stopped: the saved speed, and the
+    // device back in its firmware after the power cycle between runs.
+    Simulator second({"--state", state, "--flash-out", flashOut});
+    {
+        Line line(second.link);
+        line.setSpeed(B38400);
+        EXPECT_TRUE(line.exchange(rwFrame(0x4F, {0x93}), 17, 300).empty());
+        line.setSpeed(B19200);
+        EXPECT_EQ(line.exchange(rwFrame(0x4F, {0x93}), 17).size(), 17u);
+        second.signal(SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(line.exchange(rwFrame(0x4F, {0x93}), 17, 100).empty()) << "restarting";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(versionQuery(line), text("K505V1.00"));
+    }
+    EXPECT_EQ(second.stop(SIGINT), 0);
+    std::ifstream flash(flashOut, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(flash)), {});
+    ASSERT_EQ(bytes.size(), 0x40000u);
+    EXPECT_EQ(std::string(bytes.begin() + kVersionOffset, bytes.begin() + kVersionOffset + 9),
+              "K505V1.00");
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(Nv7simE2e, ALineDropTakesThePortAway) {
+    Simulator sim({"--fault", "drop:rw-9B"});
+    Line line(sim.link);
+    line.setSpeed(B19200);
+    EXPECT_EQ(line.exchange(rwFrame(0x4F, {0x93}), 17).size(), 17u);
+    EXPECT_TRUE(line.exchange(programModeRequest(), 8, 1000).empty());
+    EXPECT_TRUE(line.hungUp);
+    struct stat info {};
+    EXPECT_NE(lstat(sim.link.c_str(), &info), 0);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(Nv7simE2e, PaceDeliversAtTheWireRate) {
+    Simulator sim({"--pace", "--speed", "9600"});
+    Line line(sim.link);
+    line.setSpeed(B9600);
+    auto start = Clock::now();
+    ASSERT_EQ(line.exchange(rwFrame(0x4F, {0x00}), 16).size(), 16u);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_GE(took.count(), 8 + 16) << "8 bytes in and 16 out at about 1 ms each";
+}
+
+TEST(Nv7simE2e, RejectsBadOptions) {
+    for (const char* options : {"--cpu rx999", "--fault explode", "--speed 1234", ""}) {
+        std::string command = program() + " " + options +
+                              (std::string(options).empty() ? "" : " --link /tmp/nv7sim-never") +
+                              " >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << options;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "SimLinkPort.h"
+
+#include <algorithm>
+
+namespace nv7test {
+
+std::uint32_t SimLinkPort::lineSpeed() const {
+    // 0 is a speed no device listens at: what a parity mismatch amounts to.
+    return parity_ == nv7::Parity::None ? static_cast<std::uint32_t>(baud_) : 0;
+}
+
+bool SimLinkPort::open(QString* reason) {
+    if ((!names_.isEmpty() && !names_.contains(name_)) || device_.lineDropped()) {
+        if (reason)
+            *reason = QStringLiteral("no such device: %1").arg(name_);
+        return false;
+    }
+    // Whatever the device sent while the port was closed is gone.
+    device_.hostRead(lineSpeed(), clock_.now());
+    arrived_.clear();
+    open_ = true;
+    return true;
+}
+
+std::int64_t SimLinkPort::write(const std::uint8_t* data, std::size_t count) {
+    if (!open_)
+        return -1;
+    device_.hostWrite(data, count, lineSpeed(), clock_.now());
+    return static_cast<std::int64_t>(count);
+}
+
+std::size_t SimLinkPort::read(std::uint8_t* data, std::size_t count) {
+    std::size_t n = std::min(count, arrived_.size());
+    std::copy_n(arrived_.begin(), n, data);
+    arrived_.erase(arrived_.begin(), arrived_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+void SimLinkPort::deliverDue() {
+    auto bytes = device_.hostRead(lineSpeed(), clock_.now());
+    if (open_ && device_.lineDropped()) {
+        open_ = false;
+        arrived_.clear();
+        notifyLineError(nv7::LineErrorIO);
+        return;
+    }
+    if (!open_ || bytes.empty())
+        return;
+    arrived_.insert(arrived_.end(), bytes.begin(), bytes.end());
+    notifyBytesReceived(bytes.size());
+}
+
+}  // namespace nv7test

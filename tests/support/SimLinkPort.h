@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/SerialPort.h"
+#include "sim/model/DeviceModel.h"
+
+namespace nv7test {
+
+// A serial port whose far end is the in-process device model, on the
+// simulated clock. The model hears the port's speed; a parity other than
+// none garbles every byte, as it would on the real line.
+class SimLinkPort : public nv7::SerialPort {
+  public:
+    SimLinkPort(nv7sim::DeviceModel& device, nv7::SimulatedClock& clock)
+        : device_(device), clock_(clock) {}
+
+    // With names registered only those open; otherwise any name opens.
+    void registerPort(const QString& name) { names_ << name; }
+
+    void setPortName(const QString& name) override { name_ = name; }
+    QString portName() const override { return name_; }
+    void setBaudRate(std::int32_t bps) override { baud_ = bps; }
+    std::int32_t baudRate() const override { return baud_; }
+    void setParity(nv7::Parity parity) override { parity_ = parity; }
+    void setFlowControl(nv7::FlowControl flow) override { flow_ = flow; }
+    bool open(QString* reason) override;
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    void setRts(bool) override {}
+    void setDtr(bool) override {}
+    std::int64_t write(const std::uint8_t* data, std::size_t count) override;
+    std::size_t read(std::uint8_t* data, std::size_t count) override;
+
+    // What the model has sent by now reaches the port; the event fires.
+    void deliverDue();
+
+    nv7sim::DeviceModel& device() { return device_; }
+    nv7::FlowControl flowControl() const { return flow_; }
+
+  private:
+    std::uint32_t lineSpeed() const;
+
+    nv7sim::DeviceModel& device_;
+    nv7::SimulatedClock& clock_;
+    QStringList names_;
+    QString name_;
+    std::int32_t baud_ = 9600;
+    nv7::Parity parity_ = nv7::Parity::None;
+    nv7::FlowControl flow_ = nv7::FlowControl::None;
+    bool open_ = false;
+    std::vector<std::uint8_t> arrived_;
+};
+
+// The message pump of a test: each pass delivers what the model made due.
+class SimLinkPump : public nv7::MessagePump {
+  public:
+    explicit SimLinkPump(SimLinkPort& port) : port_(port) {}
+    void processMessages() override { port_.deliverDue(); }
+
+  private:
+    SimLinkPort& port_;
+};
+
+}  // namespace nv7test
