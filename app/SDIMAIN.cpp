@@ -485,11 +485,14 @@ void TRXProgAppForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TRXProgAppForm::dropEvent(QDropEvent* event) {
-    const QStringList files = localFiles(event->mimeData());
+    event->acceptProposedAction();
+    WMDropFiles(localFiles(event->mimeData()));
+}
+
+void TRXProgAppForm::WMDropFiles(const QStringList& files) {
     raise();
     activateWindow();
     DropFileName = files.isEmpty() ? QString() : files.first();
-    event->acceptProposedAction();
     if (!DropFileName.isEmpty())
         LoadDroppedFile(DropFileName);
 }

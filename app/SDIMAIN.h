@@ -62,7 +62,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     // Cancelling it closes the window.
     bool OpenPortDialog(int writeSpeedIndex);
     void FormShow();
-    // Loads a dropped firmware file as a drop of that one file would.
+    // The files of one drop: the first is loaded, the others are ignored.
+    void WMDropFiles(const QStringList& files);
     void LoadDroppedFile(const QString& path);
 
     // Sets every default of the settings and the run state.

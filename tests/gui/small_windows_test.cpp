@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "dialogs/ABOUT.h"
+#include "dialogs/ConfirmDlg.h"
+#include "dialogs/Guage1.h"
+#include "dialogs/Popform.h"
+#include "dialogs/PortCheck.h"
+
+namespace {
+
+using nv7::TConfirm1Dlg;
+
+TEST(ResultWindowTest, DesignTexts) {
+    TConfirm1Dlg window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("マイコンへの書き込み"));
+    EXPECT_EQ(window.Label1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(window.Label1->font().pointSize(), 72);
+    EXPECT_EQ(window.Label1->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(window.Label2->text(), QStringLiteral("Label2"));
+    EXPECT_EQ(window.Label2->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+    EXPECT_EQ(window.OKBtn->text(), QStringLiteral("確認"));
+    EXPECT_FALSE(window.isModal());
+    EXPECT_EQ(window.WaitConfirm, 1);
+}
+
+struct VerdictCase {
+    bool ok;
+    const char* text;
+    Qt::GlobalColor colour;
+};
+
+class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, BigTextInItsColour) {
+    TConfirm1Dlg window;
+    window.SetStatusFontSize(18);
+    window.ShowVerdict(GetParam().ok);
+    EXPECT_EQ(window.Label1->text(), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(window.Label1->palette().color(QPalette::WindowText), QColor(GetParam().colour));
+    EXPECT_EQ(window.Label1->font().pointSize(), 72);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VerdictTest,
+                         ::testing::Values(VerdictCase{true, "OK", Qt::blue},
+                                           VerdictCase{false, "NG", Qt::red}));
+
+enum class Confirmation { Button, CloseBox };
+
+class ConfirmWaitTest : public ::testing::TestWithParam<Confirmation> {};
+
+TEST_P(ConfirmWaitTest, WaitEndsWhenTheOperatorConfirms) {
+    TConfirm1Dlg window;
+    window.show();
+    window.EnableConfirm();
+    ASSERT_EQ(window.WaitConfirm, 1);
+    const Confirmation how = GetParam();
+    QTimer::singleShot(0, &window, [&window, how] {
+        if (how == Confirmation::Button)
+            QTest::mouseClick(window.OKBtn, Qt::LeftButton);
+        else
+            window.close();
+    });
+    window.WaitForConfirm();
+    EXPECT_EQ(window.WaitConfirm, 0);
+    // 確認 leaves the window to its caller; the close box closes it.
+    EXPECT_EQ(window.isVisible(), how == Confirmation::Button);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ConfirmWaitTest,
+                         ::testing::Values(Confirmation::Button, Confirmation::CloseBox));
+
+TEST(ResultWindowTest, ShowingAgainWaitsAgainAndEscapeDoesNotHide) {
+    TConfirm1Dlg window;
+    window.show();
+    QTest::mouseClick(window.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(window.WaitConfirm, 0);
+    window.hide();
+    window.show();
+    EXPECT_EQ(window.WaitConfirm, 1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.WaitConfirm, 1);
+}
+
+TEST(ResultWindowTest, CreatedByTheMainWindowShownDisabledAndConfirmableWhileItIsDisabled) {
+    nv7test::TestWindow test;
+    test.form->show();
+    test.form->setWindowEnabled(false);
+    std::unique_ptr<TConfirm1Dlg> window(test.form->CreateResultWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->OKBtn->isEnabled());
+    EXPECT_EQ(window->Label1->text(), QString());
+    EXPECT_EQ(window->Label2->text(), QString());
+    EXPECT_EQ(window->Label1->font().pointSize(), 18);
+
+    window->ShowVerdict(true);
+    window->EnableConfirm();
+    // The main window stays disabled during the wait after a good update;
+    // the result window must still take the click.
+    EXPECT_TRUE(window->OKBtn->isEnabled());
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(window->OKBtn, Qt::LeftButton); });
+    window->WaitForConfirm();
+    EXPECT_EQ(window->WaitConfirm, 0);
+}
+
+TEST(WaitingWindowTest, DesignState) {
+    nv7::TGuage1Dlg window;
+    EXPECT_TRUE(window.isVisible());  // shown as soon as it is made
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("変換実行中"));
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window.Button1->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(window.Panel2->lineWidth(), 2);
+    EXPECT_EQ(window.Running, 1);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_EQ(window.Running, 0);
+}
+
+TEST(WaitingWindowTest, SearchProgressShowsOnlyTheLabelOnTopAndMirrorsTheStatusBar) {
+    QStringList status;
+    QWidget owner;
+    nv7::GuageSearchProgress progress(&owner, [&](const QString& text) { status << text; });
+    progress.open(QStringLiteral("------- Check NV7 R/W ----------"));
+    nv7::TGuage1Dlg* window = progress.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("しばらくお待ちください"));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->Button1->isHidden());
+    EXPECT_TRUE(window->Panel2->isHidden());
+    EXPECT_TRUE(window->ProgressBar1->isHidden());
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("------- Check NV7 R/W ----------"));
+
+    progress.setText(QStringLiteral("Check PORT:3 19.2kbps"));
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Check PORT:3 19.2kbps"));
+    EXPECT_EQ(status.last(), QStringLiteral("Check PORT:3 19.2kbps"));
+
+    QPointer<nv7::TGuage1Dlg> watched(window);
+    progress.close();
+    EXPECT_TRUE(watched.isNull());              // one window per search, freed at its end
+    progress.setText(QStringLiteral("after"));  // harmless without a window
+}
+
+TEST(PowerCyclePromptTest, TextsModalOnTopAndOk) {
+    nv7test::TestWindow test;
+    QString title, line1, line2;
+    bool onTop = false, modal = false;
+    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
+        title = prompt->windowTitle();
+        line1 = prompt->Label1->text();
+        line2 = prompt->Label2->text();
+        onTop = prompt->windowFlags() & Qt::WindowStaysOnTopHint;
+        modal = prompt->isModal();
+        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+    });
+    test.form->AskPowerCycle();
+    EXPECT_EQ(title, QStringLiteral("電源再投入"));
+    EXPECT_EQ(line1, QStringLiteral("R/Wの電源を入れ直してください。"));
+    EXPECT_EQ(line2, QStringLiteral("電源再投入後OKを押してください。"));
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(modal);
+}
+
+TEST(PowerCyclePromptTest, DesignTexts) {
+    nv7::TPopformDlg prompt;
+    EXPECT_EQ(prompt.windowTitle(), QStringLiteral("PopformDlg"));
+    EXPECT_EQ(prompt.Label1->font().pixelSize(), 21);
+    EXPECT_EQ(prompt.Label1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(prompt.Button1->text(), QStringLiteral("OK"));
+}
+
+TEST(AboutBoxTest, ShowsProductAndTheBuildsVersion) {
+    nv7::TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    EXPECT_EQ(box.ProductName->text(), QStringLiteral("NV7ファームウェアアップデートツール"));
+    EXPECT_EQ(box.Version->text(), QStringLiteral("NV7Update   Version 1.0.9.0"));
+    EXPECT_TRUE(box.Comments->isHidden());
+    EXPECT_TRUE(box.Copyright->font().underline());
+    EXPECT_EQ(box.ProgramIcon->size(), QSize(41, 41));
+    EXPECT_TRUE(box.OKButton->isDefault());
+}
+
+TEST(PortCheckTest, AccessTextHintsAtTheDialoutGroup) {
+    EXPECT_EQ(nv7::AccessText(true), QStringLiteral("可"));
+    EXPECT_TRUE(nv7::AccessText(false).contains(QStringLiteral("dialout")));
+}
+
+TEST(PortCheckTest, FindsTheByIdAliasOfADevice) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString device = folder.filePath(QStringLiteral("ttyUSB7"));
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir(folder.path()).mkdir(QStringLiteral("by-id"));
+    const QString alias = folder.filePath(QStringLiteral("by-id/usb-FTDI_FT232R_A1-if00-port0"));
+    ASSERT_TRUE(QFile::link(device, alias));
+    EXPECT_EQ(nv7::StableAliasOf(device, folder.filePath(QStringLiteral("by-id"))), alias);
+    EXPECT_EQ(nv7::StableAliasOf(folder.filePath(QStringLiteral("other")),
+                                 folder.filePath(QStringLiteral("by-id"))),
+              QString());
+}
+
+TEST(PortCheckTest, ListsEachDeviceWithAccessAndSaysWhenThereIsNone) {
+    nv7::PortCheckDialog dialog;
+    nv7::SerialDeviceInfo device;
+    device.portName = QStringLiteral("COM2");
+    device.path = QStringLiteral("/dev/ttyUSB0");
+    device.usbIds = QStringLiteral("0403:6001");
+    device.accessible = false;
+    dialog.ShowDevices({device});
+    ASSERT_EQ(dialog.DeviceTable->rowCount(), 1);
+    EXPECT_EQ(dialog.DeviceTable->item(0, 0)->text(), QStringLiteral("COM2"));
+    EXPECT_EQ(dialog.DeviceTable->item(0, 4)->text(), QStringLiteral("0403:6001"));
+    EXPECT_TRUE(dialog.DeviceTable->item(0, 6)->text().contains(QStringLiteral("dialout")));
+
+    dialog.ShowDevices({});
+    ASSERT_EQ(dialog.DeviceTable->rowCount(), 1);
+    EXPECT_EQ(dialog.DeviceTable->item(0, 1)->text(),
+              QStringLiteral("シリアルデバイスがありません"));
+}
+
+}  // namespace
