@@ -61,6 +61,9 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
 
     BuildControls();
     BuildMenus();
+    // The design's client area holds toolbar, controls and status bar; the
+    // menu bar comes on top of it.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     DropFileName.clear();
 
     RequestTimerResolution();

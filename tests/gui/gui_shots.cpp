@@ -21,9 +21,10 @@ namespace {
 
 QString folder;
 
-void save(QWidget* widget, const QString& name) {
+void save(QWidget* widget, const QString& name, bool fitContents = true) {
     widget->show();
-    widget->adjustSize();
+    if (fitContents)
+        widget->adjustSize();
     QApplication::processEvents();
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
           "再書き込みモードで、ファームのアップデートを実行します。"})
         form.WriteLog(QString::fromUtf8(line), true);
     form.setStatusText(QStringLiteral("ファームアップデート"));
-    save(&form, QStringLiteral("main_window"));
+    save(&form, QStringLiteral("main_window"), false);
     form.MnFarm->popup(form.menuBar()->mapToGlobal(QPoint(0, 0)));
     save(form.MnFarm, QStringLiteral("menu_firmware"));
     form.MnFarm->hide();
