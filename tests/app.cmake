@@ -1,0 +1,2 @@
+nv7_add_test(app_component_tests component
+    SOURCES component/app_maintenance_test.cpp component/app_update_test.cpp)

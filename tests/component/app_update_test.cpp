@@ -1,0 +1,259 @@
+// The whole update against the device model on the simulated clock.
+#include <gtest/gtest.h>
+
+#include "sim/model/FirmwareLayout.h"
+#include "support/UpdateFixture.h"
+
+namespace {
+
+using nv7sim::Cpu;
+using nv7test::RwSetup;
+using nv7test::SimulatedRw;
+
+const QString kOk = QStringLiteral("アップデートが正常に終了しました。");
+const QString kNg = QStringLiteral("アップデートに失敗しました。");
+
+QStringList goodNormalRunLog(const QString& version) {
+    return {QString(),
+            QStringLiteral("ボーレート変更 : OK"),
+            QStringLiteral("書込設定       : OK"),
+            QStringLiteral("ID照合         : OK"),
+            QStringLiteral("イレース       : OK"),
+            QStringLiteral("ライト         : OK"),
+            QStringLiteral("ベリファイ     : OK"),
+            QStringLiteral("ボーレート復元 : OK"),
+            QString(),
+            QStringLiteral("ROM Verision : ") + version,
+            kOk,
+            QString()};
+}
+
+class UpdateByCpu : public ::testing::TestWithParam<Cpu> {};
+
+TEST_P(UpdateByCpu, AGoodNormalRunWritesTheImageAndLogsTheDesignedLines) {
+    SimulatedRw rw(RwSetup{GetParam()});
+    ASSERT_TRUE(rw.SearchAndEvaluate()) << rw.memo.all().toStdString();
+    rw.memo.clear();
+    const std::uint64_t start = rw.clock.now();
+
+    EXPECT_TRUE(rw.Sequence().RunUpdate());
+
+    EXPECT_EQ(rw.memo.lines, goodNormalRunLog(QStringLiteral("NEW-2.000")));
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    EXPECT_EQ(rw.device->romVersion(), "NEW-2.000");
+    EXPECT_EQ(rw.state.FailClass, 0);
+    EXPECT_EQ(rw.ui.verdicts, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(rw.ui.sounds, QStringList{QStringLiteral("ring")});
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 1);
+    EXPECT_EQ(rw.ui.confirmations, 1);
+    EXPECT_EQ(rw.ui.closedResultWindows, 1);
+    EXPECT_TRUE(rw.display.updateCommandsEnabled);
+    EXPECT_TRUE(rw.display.windowEnabled);
+    EXPECT_EQ(rw.display.gauge.back(), 0);
+    EXPECT_FALSE(rw.cont->CommX1().isOpen());
+    // The R/W is back at the speed it was found at.
+    EXPECT_EQ(rw.device->linkSpeed(), 19200u);
+    // Simulated time only: the whole update takes minutes of it and milliseconds of ours.
+    EXPECT_LT(rw.clock.now() - start, 300'000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, UpdateByCpu, ::testing::Values(Cpu::RX231, Cpu::RX63T, Cpu::RX630));
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> faults;
+    QString ngLine;  // the step's NG line, or empty
+    int failClass;
+    bool flashHoldsImage;
+    // A half-erased or half-written flash holds no firmware that could answer
+    // after the power cycle, so the restore of the speed cannot succeed then.
+    bool speedRestored;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpdateFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(UpdateFailures, EndNgWithTheClassAndItsAdviceAndStillRestoreTheLink) {
+    const FailureCase& c = GetParam();
+    SimulatedRw rw(RwSetup{Cpu::RX231, false, c.faults});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+
+    const QStringList& log = rw.memo.lines;
+    if (!c.ngLine.isEmpty())
+        EXPECT_TRUE(log.contains(c.ngLine)) << rw.memo.all().toStdString();
+    EXPECT_EQ(rw.state.FailClass, c.failClass);
+    ASSERT_TRUE(log.contains(kNg));
+    EXPECT_FALSE(log.contains(kOk));
+    const QStringList advice = nv7::UpdateSequence::AdviceLines(c.failClass);
+    EXPECT_EQ(log.mid(log.size() - advice.size()), advice);
+    // The restore of the speed still runs, with its power-cycle prompt.
+    EXPECT_TRUE(log.contains(c.speedRestored ? QStringLiteral("ボーレート復元 : OK")
+                                             : QStringLiteral("ボーレート復元 : NG")));
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 1);
+    EXPECT_EQ(rw.ui.verdicts, QStringList{QStringLiteral("NG")});
+    EXPECT_EQ(rw.ui.sounds, QStringList{QStringLiteral("alarm")});
+    EXPECT_FALSE(rw.display.updateCommandsEnabled);
+    EXPECT_TRUE(rw.display.windowEnabled);
+    EXPECT_EQ(rw.FlashHoldsImage(), c.flashHoldsImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, UpdateFailures,
+    ::testing::Values(
+        // name, faults, NG line, class, flash holds the image, speed restored
+        FailureCase{"IdCheck",
+                    {"error:boot-60:0:11"},
+                    QStringLiteral("ID照合         : NG"),
+                    1,
+                    false,
+                    true},
+        FailureCase{"Erase",
+                    {"error:boot-59@FFFFB000::51"},
+                    QStringLiteral("イレース       : NG"),
+                    2,
+                    false,
+                    false},
+        FailureCase{"Write",
+                    {"error:boot-50:40:53"},
+                    QStringLiteral("ライト         : NG"),
+                    3,
+                    false,
+                    false},
+        FailureCase{"Verify", {"badcrc"}, QStringLiteral("ベリファイ     : NG"), 4, true, true},
+        FailureCase{"BootSetUp",
+                    {"error:boot-10:0:21"},
+                    QStringLiteral("書込設定       : NG"),
+                    0,
+                    false,
+                    true},
+        FailureCase{
+            "ProgramModeRefused", {"refuse"}, QStringLiteral("NG: SetProgMode"), 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Update, WithoutRomDataOnlyTheOneLine) {
+    SimulatedRw rw(RwSetup{});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+    rw.cont->RomDataLoaded = false;
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(
+        rw.memo.lines,
+        QStringList{QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください")});
+    EXPECT_EQ(rw.ui.resultWindows, 0);
+    EXPECT_TRUE(rw.ui.sounds.isEmpty());
+    EXPECT_TRUE(rw.display.windowEnabled);
+}
+
+TEST(Update, AMissingAccessSettingStopsBeforeAnythingIsSent) {
+    SimulatedRw rw(RwSetup{});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+    // A controller that reads a broken access file.
+    auto port = std::make_unique<nv7test::SimLinkPort>(*rw.device, rw.clock);
+    nv7test::SimLinkPump pump(*port);
+    nv7::LinkServices services;
+    services.port = std::move(port);
+    services.pump = &pump;
+    services.accessSettings = [] {
+        return nv7::parseAccessSettings("[access]\nIdCode1=short\n", QStringLiteral("x.ini"));
+    };
+    nv7::TFlashWrRXCont cont(&rw.display, &rw.memo, rw.display.FlashWrConfig, std::move(services));
+    cont.RomDataLoaded = true;
+    const auto before = rw.device->savedOperationValues();
+    nv7::UpdateSequence sequence(cont, rw.display, rw.ui, rw.settings, rw.state);
+    EXPECT_FALSE(sequence.RunUpdate());
+    EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("NG: アクセス設定を確認してください。")));
+    EXPECT_FALSE(rw.memo.all().contains(QStringLiteral("short")));
+    EXPECT_EQ(rw.ui.verdicts, QStringList{QStringLiteral("NG")});
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 0);
+    EXPECT_EQ(rw.device->mode(), nv7sim::Mode::Firmware);
+    EXPECT_EQ(rw.device->savedOperationValues().option, before.option);
+}
+
+TEST(Update, AFailedWriteIsFinishedByASecondRunInRewriteMode) {
+    SimulatedRw rw(RwSetup{Cpu::RX231, false, {"error:boot-50:100:53"}});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(rw.state.FailClass, 3);
+    EXPECT_FALSE(rw.FlashHoldsImage());
+
+    // The operator restarts the tool, power-cycles the R/W and ticks re-write.
+    rw.device->powerCycle(rw.clock.now());
+    EXPECT_EQ(rw.device->mode(), nv7sim::Mode::UserBootProgram);
+    rw.memo.clear();
+    rw.ui.powerCyclePrompts = 0;
+    rw.PrepareRewrite();
+    EXPECT_FALSE(rw.display.IfbFound);
+    ASSERT_TRUE(rw.cont->LinkReady);
+    rw.display.setUpdateCommandsEnabled(true);
+
+    EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 0);  // nothing to restore without a board
+    EXPECT_FALSE(rw.memo.lines.contains(QStringLiteral("ボーレート変更 : OK")));
+    EXPECT_TRUE(rw.memo.lines.contains(kOk));
+    EXPECT_FALSE(rw.display.updateCommandsEnabled);  // off after a re-write run
+    EXPECT_EQ(rw.device->romVersion(), "NEW-2.000");
+}
+
+TEST(Update, RewriteThroughAnInterfaceBoard) {
+    SimulatedRw rw(RwSetup{Cpu::RX231, true, {"error:boot-50:100:53"}});
+    ASSERT_TRUE(rw.SearchAndEvaluate()) << rw.memo.all().toStdString();
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    rw.device->powerCycle(rw.clock.now());
+    rw.memo.clear();
+    rw.ui.powerCyclePrompts = 0;
+    rw.PrepareRewrite();
+    ASSERT_TRUE(rw.display.IfbFound) << rw.memo.all().toStdString();
+
+    EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 1);
+    EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("Find NV7 R/W ")));
+}
+
+TEST(Update, AFailingBoardRestoreEndsNgWithClassSix) {
+    // The board accepts its update setting (calls 1 and 2) and its system
+    // mode (3), then refuses both attempts to restore its UART (4 and 5).
+    SimulatedRw rw(RwSetup{Cpu::RX231, true, {"error:ifb-04:4", "error:ifb-04:5"}});
+    rw.device->powerCycle(rw.clock.now());
+    rw.PrepareRewrite();
+    ASSERT_TRUE(rw.display.IfbFound);
+    rw.memo.clear();
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(rw.state.FailClass, 6);
+    const QStringList advice = nv7::UpdateSequence::AdviceLines(6);
+    EXPECT_EQ(rw.memo.lines.mid(rw.memo.lines.size() - advice.size()), advice);
+}
+
+TEST(Update, AFailingFactoryRestoreAfterAGoodWriteIsNg) {
+    SimulatedRw rw(RwSetup{Cpu::RX231, false, {"error:rw-71"}});
+    rw.settings.fInit = true;
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    EXPECT_EQ(rw.state.FailClass, 0);
+    const QStringList& log = rw.memo.lines;
+    const int flashLine = static_cast<int>(log.indexOf(QStringLiteral("FLASH DATA : NG")));
+    ASSERT_GE(flashLine, 0);
+    EXPECT_TRUE(log[flashLine + 3].startsWith(QStringLiteral("ROM Verision : ")));
+    EXPECT_TRUE(log.contains(kNg));
+}
+
+TEST(Update, AGoodFactoryRestoreKeepsTheRunOk) {
+    SimulatedRw rw(RwSetup{});
+    rw.settings.fInit = true;
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+    EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
+    EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("FLASH DATA : OK")));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+// A whole R/W on the simulated clock: the device model behind the serial
+// interface, the controller, the operator display and a recording of what
+// the update shows the operator.
+#include <memory>
+
+#include "app/flows/UpdateSequence.h"
+#include "sim/model/DeviceModel.h"
+#include "support/FakeServices.h"
+#include "support/SimLinkPort.h"
+
+namespace nv7test {
+
+class RecordingUpdateUi : public nv7::UpdateUi {
+  public:
+    explicit RecordingUpdateUi(RecordingMemo& memo) : memo_(memo) {}
+
+    void WriteLog(const QString& text, bool force) override {
+        if (force)
+            memo_.appendLine(text);
+    }
+    void ProcessMessages() override {
+        if (pump)
+            pump->processMessages();
+    }
+    void OpenResultWindow() override { ++resultWindows; }
+    void SetResultStatus(const QString& text) override { statuses << text; }
+    void SetResultNote(const QString& text) override { notes << text; }
+    void ShowVerdict(bool ok) override { verdicts << (ok ? "OK" : "NG"); }
+    void WaitForConfirm() override { ++confirmations; }
+    void CloseResultWindow() override { ++closedResultWindows; }
+    void AskPowerCycle() override {
+        ++powerCyclePrompts;
+        if (onPowerCycle)
+            onPowerCycle();
+    }
+    void PlayResultSound(bool ok) override { sounds << (ok ? "ring" : "alarm"); }
+
+    nv7::MessagePump* pump = nullptr;
+    std::function<void()> onPowerCycle;
+    QStringList statuses, notes, verdicts, sounds;
+    int resultWindows = 0, closedResultWindows = 0, confirmations = 0, powerCyclePrompts = 0;
+
+  private:
+    RecordingMemo& memo_;
+};
+
+// A firmware image that looks like code, with blank stretches and the
+// version text where the firmware keeps it.
+std::vector<std::uint8_t> makeFirmwareImage(const char* version, std::uint32_t seed);
+
+struct RwSetup {
+    nv7sim::Cpu cpu = nv7sim::Cpu::RX231;
+    bool interfaceBoard = false;
+    std::vector<std::string> faults;  // in the simulator's text form
+};
+
+class SimulatedRw {
+  public:
+    explicit SimulatedRw(const RwSetup& setup);
+
+    // What the window does after Open on COM1: the search and its verdict.
+    bool SearchAndEvaluate();
+    // What the window does in re-write mode: open at 19200, look for a board.
+    void PrepareRewrite();
+    nv7::UpdateSequence Sequence() {
+        return nv7::UpdateSequence(*cont, display, ui, settings, state);
+    }
+    // Whether the device's flash holds the image over what the CRC covers.
+    bool FlashHoldsImage() const;
+
+    nv7::SimulatedClock clock{100'000};
+    nv7::ScopedProcessClock scopedClock{clock};
+    std::unique_ptr<nv7sim::DeviceModel> device;
+    RecordingMemo memo;
+    RecordingMessageBox box;
+    RecordingDisplay display;
+    RecordingUpdateUi ui{memo};
+    nv7::UpdateSettings settings;
+    nv7::UpdateRunState state;
+    SimLinkPort* port = nullptr;
+    std::unique_ptr<SimLinkPump> pump;
+    std::unique_ptr<nv7::TFlashWrRXCont> cont;
+    std::vector<std::uint8_t> oldFirmware, newFirmware;
+};
+
+}  // namespace nv7test
