@@ -30,25 +30,26 @@ bool TFlashWrRXCont::BitRateMatch() {
 }
 
 bool TFlashWrRXCont::BootConnect() {
-    // Each step needs the boot program in the state the step before left it
-    // in, so the first failure ends the set-up.
-    if (!BitRateMatch()) {
+    // The selections are sent even after a failed step, each with its own NG
+    // line, so the log shows every step the boot program did not take.
+    bool connected = BitRateMatch();
+    if (!connected)
         AddLog(QStringLiteral("NG: ビットレート合わせ込み"));
-        return false;
-    }
     if (!DeviceSelect(DeviceCode)) {
         AddLog(QStringLiteral("NG: デバイス選択"));
-        return false;
+        connected = false;
     }
     if (FlashWrConfig.fCPUType != kCpuTypeRx231) {
         std::int32_t length = 0;
-        if (!ClockModeInquiry(replyBuffer_.data(), length))
-            return false;
-        if (!ClockModeSelect(replyBuffer_[2])) {
+        if (!ClockModeInquiry(replyBuffer_.data(), length)) {
+            connected = false;
+        } else if (!ClockModeSelect(replyBuffer_[2])) {
             AddLog(QStringLiteral("NG: クロックモード選択"));
-            return false;
+            connected = false;
         }
     }
+    if (!connected)
+        return false;
 
     const NewBitRateFields fields = EncodeNewBitRate(FlashWrConfig);
     // The RX231's fixed ratios become the settings, so the log shows what went out.

@@ -132,11 +132,12 @@ TEST_F(BootConnect, FailureRows) {
     const QStringList valueLines{QStringLiteral("SPEED :19200"), QStringLiteral("FREQ :13.56MHz"),
                                  QStringLiteral("逓倍比１ :2"), QStringLiteral("逓倍比２ :1")};
     const Case cases[] = {
+        // A failed step does not stop the later selections: each logs its own line.
         {"no answer to bit-rate matching",
          kRx231,
          {},
-         {QStringLiteral("NG: ビットレート合わせ込み")},
-         30},
+         {QStringLiteral("NG: ビットレート合わせ込み"), QStringLiteral("NG: デバイス選択")},
+         31},
         {"RX231 device selection answered 0x06",
          kRx231,
          {{0x00}, {0xE6}, {0x06}},
@@ -146,7 +147,7 @@ TEST_F(BootConnect, FailureRows) {
          kRx63T,
          {{0x00}, {0xE6}, {0x90, 0x21}},
          {QStringLiteral("エラーコード: 21"), QStringLiteral("NG: デバイス選択")},
-         3},
+         4},
         {"clock mode inquiry fails without a line",
          kRx63T,
          {{0x00}, {0xE6}, {0x06}, {0x31, 0x01, 0x00, 0x00}},
