@@ -4,3 +4,6 @@ nv7_add_test(link_component_tests component
     SOURCES component/link_commands_test.cpp component/link_discovery_test.cpp)
 nv7_add_test(link_e2e_tests e2e
     SOURCES e2e/link_pty_test.cpp)
+nv7_add_test(link_nv7sim_tests e2e
+    SOURCES e2e/link_nv7sim_test.cpp)
+add_dependencies(link_nv7sim_tests nv7sim)
