@@ -1,7 +1,8 @@
 nv7_add_test(link_unit_tests unit
     SOURCES unit/link_config_test.cpp unit/link_transport_test.cpp unit/platform_test.cpp)
 nv7_add_test(link_component_tests component
-    SOURCES component/link_commands_test.cpp component/link_discovery_test.cpp)
+    SOURCES component/link_commands_test.cpp component/link_discovery_test.cpp
+            component/link_discovery_model_test.cpp)
 nv7_add_test(link_e2e_tests e2e
     SOURCES e2e/link_pty_test.cpp)
 nv7_add_test(link_nv7sim_tests e2e

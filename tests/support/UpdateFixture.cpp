@@ -26,6 +26,8 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
     nv7sim::DeviceConfig config;
     config.cpu = setup.cpu;
     config.interfaceBoard = setup.interfaceBoard;
+    config.rwSpeed = setup.rwSpeed;
+    config.modelName = setup.modelName;
     const nv7::AccessSettings access = demoAccessSettings();
     config.programModeCode = access.ProgramModeCode->bytes().toStdString();
     config.idCode1 = access.IdCode1->bytes().toStdString();

@@ -54,6 +54,8 @@ struct RwSetup {
     nv7sim::Cpu cpu = nv7sim::Cpu::RX231;
     bool interfaceBoard = false;
     std::vector<std::string> faults;  // in the simulator's text form
+    std::uint32_t rwSpeed = 19200;    // the R/W's link speed at power-on
+    std::string modelName = "K505     ";
 };
 
 class SimulatedRw {

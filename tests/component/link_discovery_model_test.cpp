@@ -1,0 +1,114 @@
+// The search for the R/W against the device model on the simulated clock.
+#include <gtest/gtest.h>
+
+#include "support/UpdateFixture.h"
+
+namespace {
+
+using nv7test::RwSetup;
+using nv7test::SimulatedRw;
+
+class RecordingProgress : public nv7::SearchProgress {
+  public:
+    void open(const QString&) override {}
+    void setText(const QString& text) override { texts << text; }
+    void close() override {}
+    QStringList texts;
+};
+
+struct SpeedCase {
+    std::uint32_t speed;
+    QStringList onePortTexts;   // what the waiting window shows, in order
+    QStringList allPortsTexts;  // the same for the search over every port
+};
+
+class DiscoveryOnModel : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(DiscoveryOnModel, BothSearchesFindTheRwAtItsSpeedInTheirOwnOrder) {
+    const SpeedCase& c = GetParam();
+    {
+        SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, false, {}, c.speed});
+        RecordingProgress progress;
+        rw.cont->SetSearchProgress(&progress);
+        ASSERT_TRUE(rw.cont->FindRwOnPort(QStringLiteral("COM1(sim)"), true, true));
+        EXPECT_EQ(progress.texts, c.onePortTexts);
+        EXPECT_EQ(rw.display.FlashWrConfig.BaudRate, static_cast<std::int32_t>(c.speed));
+        EXPECT_EQ(rw.memo.lines.mid(rw.memo.lines.size() - 3),
+                  (QStringList{QStringLiteral("Find NV7 R/W "), QStringLiteral("PORT   : 1"),
+                               QStringLiteral("Speed  : %1").arg(c.speed)}));
+        EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("ROM Version : OLD-1.000")));
+    }
+    {
+        SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, false, {}, c.speed});
+        rw.port->registerPort(QStringLiteral("COM3"));  // COM10 does not open
+        RecordingProgress progress;
+        rw.cont->SetSearchProgress(&progress);
+        ASSERT_TRUE(
+            rw.cont->FindRwOnPorts({QStringLiteral("COM10(a)"), QStringLiteral("COM3(b)")}));
+        EXPECT_EQ(progress.texts, c.allPortsTexts);
+        EXPECT_EQ(rw.box.messages.size(), 4);  // one open failure box per speed on COM10
+        EXPECT_EQ(rw.display.FlashWrConfig.Port, 3);
+        EXPECT_EQ(rw.display.FlashWrConfig.BaudRate, static_cast<std::int32_t>(c.speed));
+    }
+}
+
+QStringList texts(int port, std::initializer_list<const char*> speeds) {
+    QStringList list;
+    for (const char* speed : speeds)
+        list << QStringLiteral("Check PORT:%1%2").arg(port).arg(QLatin1String(speed));
+    return list;
+}
+
+const QStringList kAllOnTen = texts(10, {" 9600bps", " 19.2kbps", " 38.4kbps", " 115.2kbps"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, DiscoveryOnModel,
+    ::testing::Values(
+        SpeedCase{19200, texts(1, {" 19.2kbps"}), kAllOnTen + texts(3, {" 9600bps", " 19.2kbps"})},
+        SpeedCase{115200, texts(1, {" 19.2kbps", " 115.2kbps"}),
+                  kAllOnTen + texts(3, {" 9600bps", " 19.2kbps", " 38.4kbps", " 115.2kbps"})},
+        SpeedCase{38400, texts(1, {" 19.2kbps", " 115.2kbps", " 38.4kbps"}),
+                  kAllOnTen + texts(3, {" 9600bps", " 19.2kbps", " 38.4kbps"})},
+        SpeedCase{9600, texts(1, {" 19.2kbps", " 115.2kbps", " 38.4kbps", " 9600bps"}),
+                  kAllOnTen + texts(3, {" 9600bps"})}));
+
+TEST(DiscoveryVerdicts, UnsupportedModelIsRefusedWithItsMessage) {
+    SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, false, {}, 19200, "K600     "});
+    const bool found = rw.cont->FindRwOnPort(QStringLiteral("COM1"), true, false);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(rw.cont->EvaluateScan(found));
+    EXPECT_FALSE(rw.cont->LinkReady);
+    EXPECT_EQ(rw.box.messages,
+              QStringList{QStringLiteral(
+                  "対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。")});
+    EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("Module : K600     ")));
+}
+
+TEST(DiscoveryVerdicts, NothingFoundDisablesTheUpdateCommands) {
+    // A R/W that never answers the operation-mode commands is not found.
+    SimulatedRw silent(
+        RwSetup{nv7sim::Cpu::RX231, false, {"noanswer:rw4F-00:0", "noanswer:rw4E-00:0"}});
+    const bool found = silent.cont->FindRwOnPort(QStringLiteral("COM1"), true, false);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(silent.cont->EvaluateScan(found));
+    EXPECT_FALSE(silent.cont->LinkReady);
+    EXPECT_FALSE(silent.display.updateCommandsEnabled);
+    EXPECT_EQ(silent.cont->FlashWrConfig.BaudRate, 9600);  // the last speed tried
+    EXPECT_EQ(silent.display.FlashWrConfig.BaudRate, 19200);
+    EXPECT_EQ(silent.memo.lines,
+              (QStringList{QStringLiteral("R/Wモジュールが見つかりませんでした。"),
+                           QStringLiteral("R/Wの接続を確認してください。")}));
+}
+
+TEST(DiscoveryVerdicts, RewriteModeLooksOnlyForABoard) {
+    for (const bool board : {true, false}) {
+        SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, board});
+        rw.PrepareRewrite();
+        EXPECT_EQ(rw.display.IfbFound, board);
+        EXPECT_TRUE(rw.cont->LinkReady);
+        EXPECT_EQ(rw.memo.lines.contains(QStringLiteral("Find IFB ")), board);
+        EXPECT_FALSE(rw.memo.lines.contains(QStringLiteral("Find NV7 R/W ")));
+    }
+}
+
+}  // namespace
