@@ -219,14 +219,21 @@ TEST(Update, RewriteThroughAnInterfaceBoard) {
 }
 
 TEST(Update, AFailingBoardRestoreEndsNgWithClassSix) {
-    // The board accepts its update setting (calls 1 and 2) and its system
-    // mode (3), then refuses both attempts to restore its UART (4 and 5).
-    SimulatedRw rw(RwSetup{Cpu::RX231, true, {"error:ifb-04:4", "error:ifb-04:5"}});
+    // A write that failed at a block, then the re-write through the board:
+    // it accepts its update setting (calls 1 and 2) and its system mode (3),
+    // then refuses both attempts to restore its UART (4 and 5).
+    SimulatedRw rw(
+        RwSetup{Cpu::RX231, true, {"error:boot-50:100:53", "error:ifb-04:4", "error:ifb-04:5"}});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
     rw.device->powerCycle(rw.clock.now());
     rw.PrepareRewrite();
     ASSERT_TRUE(rw.display.IfbFound);
     rw.memo.clear();
+
     EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_TRUE(rw.FlashHoldsImage());  // the write itself went well
+    EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("ベリファイ     : OK")));
     EXPECT_EQ(rw.state.FailClass, 6);
     const QStringList advice = nv7::UpdateSequence::AdviceLines(6);
     EXPECT_EQ(rw.memo.lines.mid(rw.memo.lines.size() - advice.size()), advice);
@@ -254,6 +261,60 @@ TEST(Update, AGoodFactoryRestoreKeepsTheRunOk) {
     rw.memo.clear();
     EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
     EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("FLASH DATA : OK")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Update, ABoardThatRefusesItsUpdateSettingIsNotRestored) {
+    // After a failed write, the board refuses its update setting (the second
+    // and third calls count; the first one's result is dropped).
+    SimulatedRw rw(
+        RwSetup{Cpu::RX231, true, {"error:boot-50:100:53", "error:ifb-04:2", "error:ifb-04:3"}});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    rw.device->powerCycle(rw.clock.now());
+    rw.PrepareRewrite();
+    ASSERT_TRUE(rw.display.IfbFound);
+    rw.memo.clear();
+    rw.ui.powerCyclePrompts = 0;
+
+    EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    // Nothing to restore: no power-cycle prompt, no search afterwards.
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 0);
+    EXPECT_FALSE(rw.memo.lines.contains(QStringLiteral("Find NV7 R/W ")));
+}
+
+// Whatever goes wrong, and wherever, an update never ends OK unless the
+// flash holds the image.
+TEST(Update, NeverOkWithoutTheImageInTheFlash) {
+    const std::vector<std::string> faults[] = {
+        {"noanswer:boot-50:7"},
+        {"badsum:boot-50:9"},
+        {"noanswer:boot-59:3"},
+        {"error:boot-59:20:51"},
+        {"badcrc"},
+        {"noanswer:boot-9F"},
+        {"drop:boot-50:300"},
+        {"noanswer:boot-55"},
+        {"error:boot-3F::24"},
+        {"noanswer:boot-40"},
+        {"error:boot-4D::52"},
+        {"noanswer:rw-9B"},
+        {"noanswer:rw4E-00:0"},
+        {"model:rw-93:0"},
+        {"noanswer:rw4F-90:0"},
+        {"drop:rw-9B"},
+    };
+    for (const auto& fault : faults) {
+        SimulatedRw rw(RwSetup{Cpu::RX231, false, fault});
+        rw.SearchAndEvaluate();
+        const bool ok = rw.Sequence().RunUpdate();
+        EXPECT_TRUE(!ok || rw.FlashHoldsImage()) << fault.front();
+        EXPECT_EQ(ok, rw.memo.lines.contains(kOk)) << fault.front();
+    }
 }
 
 }  // namespace
