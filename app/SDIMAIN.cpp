@@ -84,6 +84,8 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     controller_ = std::make_unique<TFlashWrRXCont>(this, &memo_, FlashWrConfig, std::move(link));
     FlashWrRXCont = controller_.get();
     controller_->SetSearchProgress(&searchProgress_);
+    maintenance_ = std::make_unique<Maintenance>(*controller_, *this);
+    engineering_ = std::make_unique<EngineeringMenu>(*controller_, *this);
 
     controller_->fDispDebugInfo = fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
@@ -263,6 +265,7 @@ void TRXProgAppForm::BuildCommandMenu() {
     MnCmd->addSeparator();
     MnCRC1 = menuItem(MnCmd, "MnCRC1", QStringLiteral("CRC計算"));
     MnCmdCheck = menuItem(MnCmd, "MnCmdCheck", QStringLiteral("コマンドチェック"));
+    ConnectCommandMenu();
 }
 
 void TRXProgAppForm::BuildConfigMenu() {
@@ -281,6 +284,7 @@ void TRXProgAppForm::BuildConfigMenu() {
     MngetInitData = menuItem(MnConfig, "MngetInitData", QStringLiteral("工場出荷時設定取得"));
     mnSetFactInit = menuItem(MnConfig, "mnSetFactInit", QStringLiteral("工場出荷時設定"));
     MnGetPower = menuItem(MnConfig, "MnGetPower", QStringLiteral("パワー値の取得"));
+    ConnectConfigMenu();
 }
 
 void TRXProgAppForm::BuildPopupMenu() {
@@ -427,6 +431,8 @@ void TRXProgAppForm::closeEvent(QCloseEvent* event) {
 
 void TRXProgAppForm::FormCloseQuery() {
     searchProgress_.close();
+    engineering_.reset();
+    maintenance_.reset();
     if (controller_) {
         controller_->SetSearchProgress(nullptr);
         controller_.reset();

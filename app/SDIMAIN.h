@@ -14,6 +14,9 @@
 
 #include "app/MemoLog.h"
 #include "app/Sounds.h"
+#include "app/flows/EngineeringMenu.h"
+#include "app/flows/Maintenance.h"
+#include "app/flows/UpdateUi.h"
 #include "dialogs/Config1.h"
 #include "dialogs/Guage1.h"
 #include "link/FlashWrRx1.h"
@@ -40,7 +43,7 @@ struct WindowServices {
 
 // The main window: log, step title, gauge and the update command; it owns
 // the link controller and the sounds and holds the master settings.
-class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
+class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWriter {
     Q_OBJECT
   public:
     explicit TRXProgAppForm(WindowServices services = {}, QWidget* parent = nullptr);
@@ -55,7 +58,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     void setWindowEnabled(bool enabled) override;
 
     // ---- operations ----------------------------------------------------------
-    void WriteLog(const QString& text, bool force);
+    void WriteLog(const QString& text, bool force) override;
     // The update sequence; TB_WriteClick runs it when the link is ready.
     void RunUpdate();
     // The port-open dialog and the search; true when the R/W was found.
@@ -101,6 +104,60 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     void MnSetCOMPortClick();
     void MnSetConfigClick();
 
+    // The maintenance commands of the hidden settings menu.
+    bool SetPowerRef();
+    bool RestoreFactoryData();
+    void Open1Click();
+    void Clsoe1Click();
+    void Rom1Click();
+    void Boot1Click();
+    void MnGetPowerClick();
+    void MnInitClick();
+    void MngetInitDataClick();
+    void mnSetFactInitClick();
+
+    // The boot-mode diagnostics of the hidden engineering menu.
+    void MnBitRateClick();
+    void MnSupportDeviceClick();
+    void MnDeviceSelectClick();
+    void MnClockInfoClick();
+    void MnSelectClockModeClick();
+    void MnTeibaiInfoClick();
+    void MnGetClockInfoClick();
+    void MnBootAreaInfoClick();
+    void MnUserAreaInfoClick();
+    void MnEraseBlockInfoClick();
+    void MnWriteSizeinfoClick();
+    void MnDataAreaChkClick();
+    void MnDataAreaInfoClick();
+    void MnSelectBitRateClick();
+    void MnEraseStatusSetClick();
+    void MnBootProgInfoClick();
+    void MnRX210_IDCheckClick();  // also the item ＩＤチェック
+    void MnSelUserBootAreaClick();
+    void MnSelUSerAreaClick();
+    void MnWrite256BytesClick();
+    void MnSelEraseClick();
+    void MnBlockEraseClick();
+    void MnMemReadClick();
+    void MnUserBootSumCheckClick();
+    void MnUserAreaSumCheckClick();
+    void MnDataSumCheckClick();
+    void MnUserBootBlankCheckClick();
+    void MnUserAreaBlankCheckClick();
+    void MnReadLockBitStatusClick();
+    void MnProgLockBitClick();
+    void MnEnLockBitClick();
+    void MnDisaLockBitClick();
+    void MnReadStsClick();
+    void MnVer1Click();
+    void MnEraseClick();
+    void MnClrStsClick();
+    void MnSetProgModeClick();
+    void MnSetReStartClick();
+    void MnCRC1Click();
+    void MnCmdCheckClick();
+
     // ---- settings and run state -------------------------------------------
     std::int32_t ResWaitTime = 1000;
     std::int32_t UserBootMode = 1;  // always on: the user boot program variants
@@ -135,8 +192,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     QAction* MnClear;
     QAction* MnProgram;
 
-    // Items of the hidden settings menu; their handlers come with the
-    // maintenance commands.
+    // Items of the hidden settings menu.
     QAction* MnSetConfig;
     QAction* MnSetCOMPort;
     QMenu* OpenClose1;
@@ -214,6 +270,11 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     void BuildPopupMenu();
     void FormCloseQuery();
     void LoadEmbeddedImage();
+    void ConnectConfigMenu();
+    void ConnectCommandMenu();
+    void RunMaintenance(void (Maintenance::*handler)());
+    void RunEngineering(void (EngineeringMenu::*handler)());
+    void FollowNewBitRateSettings();
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;
@@ -223,6 +284,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     SoundEffects sounds_;
     GuageSearchProgress searchProgress_;
     std::unique_ptr<TFlashWrRXCont> controller_;
+    // The hidden menus' logic on the controller; they live and die with it.
+    std::unique_ptr<Maintenance> maintenance_;
+    std::unique_ptr<EngineeringMenu> engineering_;
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;

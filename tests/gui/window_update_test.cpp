@@ -1,0 +1,188 @@
+// The window's update command against the device model on the simulated
+// clock: the open dialog, the search, TB_Write, the result window's 確認 and
+// the power-cycle prompt answered as an operator would. The model's flash
+// must then hold the image the window carries.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "dialogs/ConfirmDlg.h"
+#include "dialogs/OpenCom1.h"
+#include "dialogs/Popform.h"
+#include "image/EmbeddedImage.h"
+#include "platform/PortNames.h"
+#include "sim/model/DeviceModel.h"
+#include "sim/model/FirmwareLayout.h"
+#include "support/SimLinkPort.h"
+#include "support/UpdateFixture.h"
+
+namespace {
+
+using nv7::TRXProgAppForm;
+namespace layout = nv7sim::layout;
+
+// Presses 確認 of the result window once it can be pressed, from the event
+// loop that waits for it; records what the window showed then.
+class ResultWindowOperator {
+  public:
+    explicit ResultWindowOperator(TRXProgAppForm& form) : form_(form) {
+        poll_.setInterval(0);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { pressWhenReady(); });
+        poll_.start();
+    }
+
+    QString verdict;
+    QString note;
+    int presses = 0;
+
+  private:
+    void pressWhenReady() {
+        for (auto* window : form_.findChildren<nv7::TConfirm1Dlg*>()) {
+            if (!window->isVisible() || !window->isEnabled() || !window->OKBtn->isEnabled())
+                continue;
+            verdict = window->Label1->text();
+            note = window->Label2->text();
+            ++presses;
+            QTest::mouseClick(window->OKBtn, Qt::LeftButton);
+            return;
+        }
+    }
+
+    TRXProgAppForm& form_;
+    QTimer poll_;
+};
+
+class WindowUpdateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedPorts_ = qgetenv("NV7UPDATE_PORTS");
+        qputenv("NV7UPDATE_PORTS", "COM1=/dev/null");
+        nv7::PortRegistry::instance().resetForTest({});
+
+        QString error;
+        ASSERT_TRUE(nv7::readEmbeddedImage(embedded_, error)) << error.toStdString();
+        nv7sim::DeviceConfig config;
+        config.cpu = nv7sim::Cpu::RX231;
+        const nv7::AccessSettings access = nv7test::demoAccessSettings();
+        config.programModeCode = access.ProgramModeCode->bytes().toStdString();
+        config.idCode1 = access.IdCode1->bytes().toStdString();
+        config.idCode2 = access.IdCode2->bytes().toStdString();
+        device_ = std::make_unique<nv7sim::DeviceModel>(config);
+        device_->loadFlash(nv7test::makeFirmwareImage("OLD-1.000", 1));
+
+        auto port = std::make_unique<nv7test::SimLinkPort>(*device_, clock_);
+        pump_ = std::make_unique<nv7test::SimLinkPump>(*port);
+        nv7::WindowServices services;
+        services.port = std::move(port);
+        services.pump = pump_.get();
+        services.messageBox = &messages_;
+        services.accessSettings = nv7test::demoAccessSettings;
+        services.startupSearch = false;
+        form_ = std::make_unique<TRXProgAppForm>(std::move(services));
+        form_->show();
+    }
+
+    void TearDown() override {
+        form_.reset();
+        qputenv("NV7UPDATE_PORTS", savedPorts_);
+        nv7::PortRegistry::instance().resetForTest({});
+    }
+
+    // What the first showing runs: the open dialog, answered with Open on
+    // COM1, and the search.
+    void openAndSearch() {
+        nv7test::OnNextModal<nv7::TOpenCom1Dlg>(
+            [](nv7::TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+        form_->FormShow();
+    }
+
+    QStringList memoLines() const { return form_->SPTMemo->toPlainText().split('\n'); }
+
+    std::string embeddedVersion() const {
+        return embedded_.mid(layout::kRomVersionOffset, layout::kRomVersionLength).toStdString();
+    }
+
+    // The firmware part of the flash; the top 16 KiB are the user boot program.
+    bool flashHoldsEmbeddedImage() const {
+        const std::size_t span = layout::kCrcEnd - layout::kWindowStart + 1;
+        const auto& flash = device_->flash();
+        return flash.size() >= span &&
+               std::equal(flash.begin(), flash.begin() + span,
+                          reinterpret_cast<const std::uint8_t*>(embedded_.constData()));
+    }
+
+    QByteArray savedPorts_;
+    nv7::SimulatedClock clock_{100'000};
+    nv7::ScopedProcessClock scopedClock_{clock_};
+    QByteArray embedded_;
+    std::unique_ptr<nv7sim::DeviceModel> device_;
+    std::unique_ptr<nv7test::SimLinkPump> pump_;
+    nv7test::RecordingMessageBox messages_;
+    std::unique_ptr<TRXProgAppForm> form_;
+};
+
+TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
+    ASSERT_NE(embeddedVersion(), "OLD-1.000");
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady) << form_->SPTMemo->toPlainText().toStdString();
+    const QStringList search = memoLines();
+    EXPECT_TRUE(std::any_of(search.begin(), search.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Find NV7 R/W "));
+    })) << search.join('|').toStdString();
+    EXPECT_TRUE(search.contains(QStringLiteral("ROM Version : OLD-1.000")));
+    ASSERT_TRUE(form_->TB_Write->isEnabled());
+    const int linesBefore = form_->LogMemoOf().lineCount();
+
+    ResultWindowOperator result(*form_);
+    bool promptEnabled = false;
+    QString promptText;
+    int prompts = 0;
+    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
+        ++prompts;
+        promptText = prompt->Label1->text();
+        promptEnabled = prompt->isEnabled() && prompt->Button1->isEnabled();
+        device_->powerCycle(clock_.now());
+        if (promptEnabled)
+            QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+        else
+            prompt->accept();  // an operator could not press it; end the test's wait
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+
+    const QString version = QString::fromStdString(embeddedVersion());
+    const QStringList expected{QString(),
+                               QStringLiteral("ボーレート変更 : OK"),
+                               QStringLiteral("書込設定       : OK"),
+                               QStringLiteral("ID照合         : OK"),
+                               QStringLiteral("イレース       : OK"),
+                               QStringLiteral("ライト         : OK"),
+                               QStringLiteral("ベリファイ     : OK"),
+                               QStringLiteral("ボーレート復元 : OK"),
+                               QString(),
+                               QStringLiteral("ROM Verision : ") + version,
+                               QStringLiteral("アップデートが正常に終了しました。"),
+                               QString()};
+    EXPECT_EQ(memoLines().mid(linesBefore), expected);
+    EXPECT_TRUE(flashHoldsEmbeddedImage());
+    EXPECT_EQ(device_->romVersion(), embeddedVersion());
+    EXPECT_EQ(form_->FailClass, 0);
+
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(promptText, QStringLiteral("R/Wの電源を入れ直してください。"));
+    EXPECT_TRUE(promptEnabled) << "the power-cycle prompt could not be pressed";
+    EXPECT_EQ(result.presses, 1);
+    EXPECT_EQ(result.verdict, QStringLiteral("OK"));
+    // The result window is gone; the window and its update command are back.
+    EXPECT_TRUE(form_->findChildren<nv7::TConfirm1Dlg*>().isEmpty());
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(form_->TB_Write->isEnabled());
+    EXPECT_EQ(form_->CGauge1->value(), 0);
+    EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
+}
+
+}  // namespace
