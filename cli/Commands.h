@@ -15,5 +15,7 @@ struct Command {
 };
 
 int runImageCommand(const QStringList& arguments);
+int runFindCommand(const QStringList& arguments);
+int runUpdateCommand(const QStringList& arguments);
 
 }  // namespace nv7cli

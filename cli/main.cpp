@@ -13,9 +13,14 @@ namespace {
 
 using nv7cli::Command;
 
-const std::array<Command, 1> kCommands{{
+const std::array<Command, 3> kCommands{{
     {"image", "[FILE]", "load a ROM data file (or the embedded firmware) and show its check value",
      nv7cli::runImageCommand},
+    {"find", "[--port COM<n> | --all] [--debug]",
+     "look for the R/W as the program does at start-up and report what was found",
+     nv7cli::runFindCommand},
+    {"update", "--port COM<n> [--rewrite [--speed BPS]] [--yes] [--debug] [--image FILE]",
+     "find the R/W on the port and update its firmware", nv7cli::runUpdateCommand},
 }};
 
 QString usage() {

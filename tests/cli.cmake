@@ -1,3 +1,7 @@
 nv7_add_test(cli_e2e_tests e2e SOURCES e2e/cli_image_test.cpp)
 add_dependencies(cli_e2e_tests nv7update-cli)
 target_compile_definitions(cli_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")
+# find and update against nv7sim: real time, a few runs of seconds each.
+nv7_add_test(cli_update_e2e_tests e2e SOURCES e2e/cli_update_test.cpp)
+add_dependencies(cli_update_e2e_tests nv7update-cli nv7sim)
+target_compile_definitions(cli_update_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")

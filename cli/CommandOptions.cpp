@@ -1,0 +1,40 @@
+#include "cli/CommandOptions.h"
+
+#include "cli/ConsoleServices.h"
+#include "cli/ExitCodes.h"
+#include "platform/PortNames.h"
+
+namespace nv7cli {
+
+QString parseOptions(QCommandLineParser& parser, const QString& command,
+                     const QStringList& arguments) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QStringList{command} + arguments))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    return QString();
+}
+
+std::optional<int> portNumberOption(const QString& text) {
+    const auto number = nv7::comNumberFromName(text);
+    if (!number || *number < 1 || *number > 255)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<int> speedOption(const QString& text) {
+    bool ok = false;
+    const int speed = text.toInt(&ok);
+    if (!ok || (speed != 9600 && speed != 19200 && speed != 38400 && speed != 115200))
+        return std::nullopt;
+    return speed;
+}
+
+int usageError(const QString& error, const char* usage) {
+    printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') +
+               QString::fromUtf8(usage));
+    return kExitUsageError;
+}
+
+}  // namespace nv7cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nv7cli {
+
+// Parses a subcommand's arguments against its options; positional
+// arguments are refused. The error text, empty when all is well.
+QString parseOptions(QCommandLineParser& parser, const QString& command,
+                     const QStringList& arguments);
+
+// "COM<n>" with n from 1 to 255, the ports the controller can open.
+std::optional<int> portNumberOption(const QString& text);
+
+// One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
+std::optional<int> speedOption(const QString& text);
+
+// Prints the error and the usage to standard error; the usage exit status.
+int usageError(const QString& error, const char* usage);
+
+}  // namespace nv7cli

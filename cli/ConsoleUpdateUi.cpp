@@ -1,0 +1,65 @@
+#include "cli/ConsoleUpdateUi.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/ConsoleServices.h"
+
+namespace nv7cli {
+
+ConsoleUpdateUi::ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console,
+                                 nv7::MessagePump& pump, bool assumeYes, LineReader reader)
+    : cont_(cont),
+      console_(console),
+      pump_(pump),
+      assumeYes_(assumeYes),
+      reader_(std::move(reader)) {}
+
+void ConsoleUpdateUi::OpenResultWindow() {
+    status_.clear();
+    note_.clear();
+}
+
+// A label that a window would repaint shows here once per change.
+void ConsoleUpdateUi::ShowChanged(QString& shown, const QString& text) {
+    if (text == shown)
+        return;
+    shown = text;
+    console_.printStep(text);
+}
+
+void ConsoleUpdateUi::ShowVerdict(bool ok) {
+    console_.printLine(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+}
+
+void ConsoleUpdateUi::AskPowerCycle() {
+    console_.printStep(QStringLiteral("電源再投入"));
+    console_.printLine(QStringLiteral("R/Wの電源を入れ直してください。"));
+    console_.printLine(QStringLiteral("電源再投入後OKを押してください。"));
+    if (assumeYes_)
+        return;
+    console_.printLine(QStringLiteral("[Enter: OK]"));
+    if (!reader_()) {
+        printError(QStringLiteral(
+            "nv7update-cli: standard input ended at the power-cycle prompt; the update stops "
+            "(use --yes to go on without asking)"));
+        throw PowerCycleUnanswered();
+    }
+}
+
+std::optional<QString> readStandardInputLine() {
+    std::string line;
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any)
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
+}  // namespace nv7cli

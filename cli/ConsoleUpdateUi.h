@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "app/flows/UpdateUi.h"
+#include "cli/ConsoleOperator.h"
+#include "link/FlashWrRx1.h"
+#include "platform/MessagePump.h"
+
+namespace nv7cli {
+
+// Thrown when nobody can answer the power-cycle prompt: going on would
+// restore the link of a R/W that may never have been switched off and on.
+// The update's error guard turns it into NG.
+class PowerCycleUnanswered : public std::runtime_error {
+  public:
+    PowerCycleUnanswered() : std::runtime_error("power-cycle prompt unanswered") {}
+};
+
+// The windows around the update, on a console: the result window's texts as
+// step lines, the verdict as a line of its own, the power-cycle prompt on
+// standard input. Nothing waits for 確認 and nothing plays.
+class ConsoleUpdateUi final : public nv7::UpdateUi {
+  public:
+    // Reads one answer line; nothing at end of input.
+    using LineReader = std::function<std::optional<QString>()>;
+
+    ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console, nv7::MessagePump& pump,
+                    bool assumeYes, LineReader reader);
+
+    void WriteLog(const QString& text, bool force) override { cont_.AddLog(text, force); }
+    void ProcessMessages() override { pump_.processMessages(); }
+    void OpenResultWindow() override;
+    void SetResultStatus(const QString& text) override { ShowChanged(status_, text); }
+    void SetResultNote(const QString& text) override { ShowChanged(note_, text); }
+    void ShowVerdict(bool ok) override;
+    void WaitForConfirm() override {}
+    void CloseResultWindow() override {}
+    void AskPowerCycle() override;
+    void PlayResultSound(bool) override {}
+
+  private:
+    void ShowChanged(QString& shown, const QString& text);
+
+    nv7::TFlashWrRXCont& cont_;
+    ConsoleOperator& console_;
+    nv7::MessagePump& pump_;
+    bool assumeYes_;
+    LineReader reader_;
+    QString status_;
+    QString note_;
+};
+
+// Reads a line from standard input, without its line end.
+std::optional<QString> readStandardInputLine();
+
+}  // namespace nv7cli

@@ -1,0 +1,120 @@
+// nv7update-cli find: the search of the start-up flow, on one port or on
+// every port, and what it found.
+#include <variant>
+
+#include "cli/CommandOptions.h"
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
+#include "platform/PortNames.h"
+
+namespace nv7cli {
+
+namespace {
+
+const char kFindUsage[] =
+    "usage: nv7update-cli find [--port COM<n> | --all] [--debug]\n"
+    "Looks for the R/W as the program does at start-up and reports the port, speed,\n"
+    "ROM version and model it found and whether it may be updated.\n"
+    "\n"
+    "  --port COM<n>  search this port at 19200, 115200, 38400 and 9600 bit/s\n"
+    "  --all          search every present port in the port list's order, at 9600,\n"
+    "                 19200, 38400 and 115200 bit/s each\n"
+    "  --debug        show the debug, transmit and receive lines of the log\n"
+    "Without --port or --all the port list's preselection is searched: COM1 when\n"
+    "present, else the first port of the list.\n"
+    "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error\n"
+    "or no such port.";
+
+struct FindOptions {
+    QString port;  // empty: the preselected row
+    bool all = false;
+    bool debug = false;
+};
+
+std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
+    const QCommandLineOption all(QStringLiteral("all"), QString());
+    const QCommandLineOption debug(QStringLiteral("debug"), QString());
+    parser.addOptions({help, port, all, debug});
+    const QString error = parseOptions(parser, QStringLiteral("find"), arguments);
+    if (!error.isEmpty())
+        return usageError(error, kFindUsage);
+    if (parser.isSet(help)) {
+        printLine(QString::fromUtf8(kFindUsage));
+        return kExitOk;
+    }
+    FindOptions options;
+    options.all = parser.isSet(all);
+    options.debug = parser.isSet(debug);
+    if (parser.isSet(port)) {
+        if (options.all)
+            return usageError(QStringLiteral("--port and --all exclude each other"), kFindUsage);
+        const auto number = portNumberOption(parser.value(port));
+        if (!number)
+            return usageError(QStringLiteral("--port takes COM<n>, n from 1 to 255"), kFindUsage);
+        options.port = nv7::PortNameOf(*number);
+    }
+    return options;
+}
+
+// The dialog preselects the row of the port the controller is set to.
+QString preselectedRow(const QStringList& rows, const QString& configuredPort) {
+    return rowOfPort(rows, configuredPort).value_or(rows.first());
+}
+
+QString yesNo(bool value) {
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+void report(LinkSession& session, bool found) {
+    nv7::TFlashWrRXCont& cont = session.cont();
+    ConsoleOperator& console = session.console();
+    console.printLine(QStringLiteral("Found: ") + yesNo(found));
+    if (found) {
+        console.printLine(QStringLiteral("Port: ") + nv7::PortNameOf(cont.FlashWrConfig.Port));
+        console.printLine(QStringLiteral("Speed: %1").arg(cont.FlashWrConfig.BaudRate));
+        console.printLine(QStringLiteral("ROM version: ") +
+                          QString::fromLatin1(cont.RomVersion.data()));
+        // The R/W pads the model name with blanks.
+        console.printLine(QStringLiteral("Model: ") +
+                          QString::fromLatin1(cont.ModelName.data()).trimmed());
+    }
+    console.printLine(QStringLiteral("LinkReady: ") + yesNo(cont.LinkReady));
+    if (!cont.LinkReady)
+        console.printLine(QStringLiteral("LinkMessage: ") + cont.LinkMessage);
+}
+
+}  // namespace
+
+int runFindCommand(const QStringList& arguments) {
+    const auto parsed = parseFindOptions(arguments);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const FindOptions& options = std::get<FindOptions>(parsed);
+
+    const QStringList rows = presentPortRows();
+    if (rows.isEmpty()) {
+        printError(QStringLiteral("nv7update-cli: no serial port present"));
+        return kExitFailed;
+    }
+    std::optional<QString> row;
+    if (!options.port.isEmpty()) {
+        row = rowOfPort(rows, options.port);
+        if (!row) {
+            printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(options.port));
+            return kExitUsageError;
+        }
+    }
+    LinkSession session(options.debug);
+    if (!options.all && !row)
+        row = preselectedRow(rows, session.cont().CommX1().portName());
+    const bool found = options.all ? session.FindOnPorts(rows) : session.FindOnPort(*row);
+    session.EvaluateScan(found);
+    report(session, found);
+    return found && session.cont().LinkReady ? kExitOk : kExitFailed;
+}
+
+}  // namespace nv7cli

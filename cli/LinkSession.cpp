@@ -1,0 +1,97 @@
+#include "cli/LinkSession.h"
+
+#include <algorithm>
+
+#include "cli/ExitCodes.h"
+#include "dialogs/EnumCom.h"
+#include "image/EmbeddedImage.h"
+#include "platform/PortNames.h"
+#include "platform/QtSerialPort.h"
+
+namespace nv7cli {
+
+QStringList presentPortRows() {
+    nv7::TEnumCom ports;
+    nv7::EnumPortDevices(ports);
+    QStringList rows;
+    for (int i = 0; i < ports.Count(); ++i)
+        rows << nv7::PortRowText(ports.Port(i));
+    // The dialog's list box keeps its rows in this order, equal rows as added.
+    std::stable_sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return rows;
+}
+
+std::optional<QString> rowOfPort(const QStringList& rows, const QString& portName) {
+    for (const QString& row : rows) {
+        if (nv7::PortNameOfRow(row) == portName)
+            return row;
+    }
+    return std::nullopt;
+}
+
+LinkSession::LinkSession(bool debug) {
+    console_.DousaParams = nv7::TDousaParams{0, 0, 0, 8};
+    nv7::LinkServices services;
+    services.port = std::make_unique<nv7::QtSerialPort>();
+    services.pump = &pump_;
+    services.messageBox = &messageBox_;
+    cont_ = std::make_unique<nv7::TFlashWrRXCont>(&console_, &console_, console_.FlashWrConfig,
+                                                  std::move(services));
+    cont_->SetSearchProgress(&console_);
+    cont_->fDispDebugInfo = debug;
+    cont_->fDispTxInfo = debug;
+    cont_->fDispRecInfo = debug;
+}
+
+LinkSession::~LinkSession() {
+    cont_->SetSearchProgress(nullptr);
+}
+
+std::optional<int> LinkSession::LoadImage(const QString& file) {
+    if (file.isEmpty()) {
+        QByteArray bytes;
+        QString error;
+        if (!nv7::readEmbeddedImage(bytes, error)) {
+            cont_->AddLog(error, true);
+            return kExitFailed;
+        }
+        cont_->CopyRomImage(bytes);
+        return std::nullopt;
+    }
+    const bool loaded = cont_->LoadRomData(file);
+    if (!loaded && cont_->LastRomFileError == nv7::TFlashWrRXCont::RomFileError::Unreadable) {
+        printError(QStringLiteral("nv7update-cli: ") + cont_->LastRomFileErrorText);
+        return kExitUsageError;
+    }
+    cont_->AddLog(
+        loaded ? QStringLiteral("OK: Read ROM Data") : QStringLiteral("NG: Read ROM Data"), true);
+    if (!loaded)
+        return kExitFailed;
+    return std::nullopt;
+}
+
+bool LinkSession::FindOnPort(const QString& row) {
+    cont_->ApplyPortSettings();
+    return cont_->FindRwOnPort(row, true, true);
+}
+
+bool LinkSession::FindOnPorts(const QStringList& rows) {
+    cont_->ApplyPortSettings();
+    return cont_->FindRwOnPorts(rows);
+}
+
+bool LinkSession::PrepareRewrite(int portNumber, std::int32_t baudRate) {
+    nv7::TFlashWrRXCont& link = *cont_;
+    link.ReWriteMode = true;
+    link.AddLog(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"), true);
+    link.FlashWrConfig.BaudRate = baudRate;
+    link.ApplyPortSettings();
+    link.FlashWrConfig.Port = portNumber;
+    link.OpenPort(static_cast<std::uint8_t>(portNumber));
+    console_.IfbFound = link.FindIfb(QString(), false, true);
+    return false;
+}
+
+}  // namespace nv7cli

@@ -1,0 +1,309 @@
+// nv7update-cli find and update against nv7sim over a real pseudo-terminal,
+// in real time: the search's fixed pauses and the update's waits make each
+// run take seconds, so there are few of them and each checks much.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Readable failure messages for lists of lines.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr qsizetype kCrcSpan = 0xFFFFBFFF - 0xFFFC0000 + 1;  // below the user boot program
+const QString kPort = QStringLiteral("COM9");
+// The demo codes that the simulator is given; none may ever be printed.
+const QStringList kSecrets = {QStringLiteral("NV7PROG01"), QStringLiteral("NV7-ID-CODE-0001"),
+                              QStringLiteral("NV7-ID-CODE-0002")};
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "cli_update_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+QString accessFile() {
+    return QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
+}
+
+// One nv7sim process serving the R/W on a link in a directory of its own.
+class Simulator {
+  public:
+    Simulator(const QTemporaryDir& dir, const std::vector<std::string>& extra)
+        : link(dir.filePath(QStringLiteral("rw"))) {
+        std::vector<std::string> args = {NV7_BIN_DIR "/nv7sim", "--link", link.toStdString(),
+                                         "--access", accessFile().toStdString()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        stdout_ = out[0];
+        ready = readLine(5000).rfind("ready ", 0) == 0;
+    }
+    ~Simulator() {
+        stop();
+        if (stdout_ >= 0)
+            close(stdout_);
+    }
+    // Ends it the way that writes --flash-out and --state.
+    void stop() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    void powerCycle() {
+        kill(pid_, SIGUSR1);
+        // The model is deaf for its power-up time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    QString link;
+    bool ready = false;
+
+  private:
+    std::string readLine(int timeoutMs) {
+        std::string line;
+        pollfd fd{stdout_, POLLIN, 0};
+        char c;
+        while (poll(&fd, 1, timeoutMs) > 0 && read(stdout_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+};
+
+struct CliRun {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+    double seconds = 0;
+};
+
+// Runs the program with the simulator's link as COM9 and the demo access
+// settings as the user's own; input goes to its standard input, then EOF.
+CliRun runCli(const QString& link, const QStringList& arguments, const QByteArray& input = {}) {
+    ensureApplication();
+    QTemporaryDir config;
+    QDir().mkpath(config.filePath(QStringLiteral("nv7update")));
+    QFile::copy(accessFile(), config.filePath(QStringLiteral("nv7update/access.ini")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), kPort + QLatin1Char('=') + link);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    const auto start = std::chrono::steady_clock::now();
+    process.start(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    CliRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "nv7update-cli did not finish normally";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (!run.out.isEmpty() && run.out.last().isEmpty())
+        run.out.removeLast();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    std::printf("[ time     ] nv7update-cli %s: %.1f s\n",
+                arguments.join(QLatin1Char(' ')).toUtf8().constData(), run.seconds);
+    for (const QString& secret : kSecrets) {
+        EXPECT_FALSE(run.out.join(QLatin1Char('\n')).contains(secret));
+        EXPECT_FALSE(run.err.contains(secret));
+    }
+    return run;
+}
+
+// The log without the step lines ("> ...") that stand for the windows.
+QStringList logLines(const QStringList& out) {
+    QStringList lines;
+    for (const QString& line : out) {
+        if (!line.startsWith(QStringLiteral("> ")))
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList tail(const QStringList& lines, qsizetype count) {
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the simulator's flash, written at its exit, holds the embedded
+// image wherever the update writes.
+void expectFlashHoldsTheImage(const QString& flashFile) {
+    const QByteArray flash = fileBytes(flashFile);
+    const QByteArray image = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE));
+    ASSERT_GE(flash.size(), kCrcSpan);
+    ASSERT_GE(image.size(), kCrcSpan);
+    EXPECT_TRUE(flash.left(kCrcSpan) == image.left(kCrcSpan));
+}
+
+const QStringList kPowerCyclePrompt = {QStringLiteral("R/Wの電源を入れ直してください。"),
+                                       QStringLiteral("電源再投入後OKを押してください。")};
+
+struct FindCase {
+    const char* name;
+    std::vector<std::string> simulator;
+    int exitCode;
+    QStringList report;  // the lines after the search
+};
+
+class CliFind : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(CliFind, ReportsWhatTheSearchFound) {
+    const FindCase& c = GetParam();
+    QTemporaryDir dir;
+    Simulator simulator(dir, c.simulator);
+    ASSERT_TRUE(simulator.ready);
+    const CliRun run =
+        runCli(simulator.link, {QStringLiteral("find"), QStringLiteral("--port"), kPort});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_EQ(tail(run.out, c.report.size()), c.report) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("> ------- Check NV7 R/W ----------")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("> Check PORT:9 19.2kbps")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, CliFind,
+    ::testing::Values(
+        FindCase{"At19200",
+                 {},
+                 0,
+                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 19200", "Module : K505     ",
+                  "Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
+                  "Model: K505", "LinkReady: yes"}},
+        // Tried third, after 19200 and 115200 found nobody.
+        FindCase{"At38400",
+                 {"--speed", "38400"},
+                 0,
+                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 38400", "Module : K505     ",
+                  "Found: yes", "Port: COM9", "Speed: 38400", "ROM version: K505V1.00",
+                  "Model: K505", "LinkReady: yes"}},
+        FindCase{
+            "AnotherModel",
+            {"--model", "K999"},
+            1,
+            {"Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00", "Model: K999",
+             "LinkReady: no",
+             "LinkMessage: 対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliUpdate, ANormalRunWritesTheImageAndRestoresTheLink) {
+    QTemporaryDir dir;
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    Simulator simulator(dir, {"--flash-out", flash.toStdString()});
+    ASSERT_TRUE(simulator.ready);
+    // Enter answers the power-cycle prompt; the model needs no real cycle.
+    const CliRun run =
+        runCli(simulator.link, {QStringLiteral("update"), QStringLiteral("--port"), kPort}, "\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList expected = {
+        QStringLiteral(""),
+        QStringLiteral("ボーレート変更 : OK"),
+        QStringLiteral("書込設定       : OK"),
+        QStringLiteral("ID照合         : OK"),
+        QStringLiteral("イレース       : OK"),
+        QStringLiteral("ライト         : OK"),
+        QStringLiteral("ベリファイ     : OK"),
+        kPowerCyclePrompt[0],
+        kPowerCyclePrompt[1],
+        QStringLiteral("[Enter: OK]"),
+        QStringLiteral("ボーレート復元 : OK"),
+        QStringLiteral(""),
+        QStringLiteral("ROM Verision : V1.0.9.00"),
+        QStringLiteral("アップデートが正常に終了しました。"),
+        QStringLiteral(""),
+        QStringLiteral("OK"),
+    };
+    EXPECT_EQ(tail(logLines(run.out), expected.size()), expected)
+        << run.out.join('\n').toStdString();
+    for (const char* step : {"> 書き込み開始...", "> ライト中...", "> ベリファイ中...",
+                             "> ボーレート復元中...", "> 電源再投入"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(step))) << step;
+    simulator.stop();
+    expectFlashHoldsTheImage(flash);
+}
+
+TEST(CliUpdate, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
+    QTemporaryDir dir;
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    const QString state = dir.filePath(QStringLiteral("state"));
+    Simulator simulator(dir, {"--state", state.toStdString(), "--flash-out", flash.toStdString(),
+                              "--fault", "error:boot-50:40:53"});
+    ASSERT_TRUE(simulator.ready);
+
+    const CliRun failed = runCli(
+        simulator.link,
+        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--yes")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(logLines(failed.out).contains(QStringLiteral("ライト         : NG")));
+    const QStringList ending = {
+        QStringLiteral("アップデートに失敗しました。"),
+        QStringLiteral(""),
+        QStringLiteral("NG"),
+        QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
+        QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを"
+                       "行ってください。"),
+    };
+    EXPECT_EQ(tail(logLines(failed.out), ending.size()), ending)
+        << failed.out.join('\n').toStdString();
+    // --yes prints the prompt and goes on without reading anything.
+    EXPECT_TRUE(failed.out.contains(kPowerCyclePrompt[0]));
+    EXPECT_FALSE(failed.out.contains(QStringLiteral("[Enter: OK]")));
+
+    // As the advice says: switch the R/W off and on, then write in re-write mode.
+    simulator.powerCycle();
+    const CliRun rewrite = runCli(
+        simulator.link,
+        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--rewrite")});
+    EXPECT_EQ(rewrite.exitCode, 0) << rewrite.err.toStdString();
+    const QStringList log = logLines(rewrite.out);
+    EXPECT_EQ(log.value(0),
+              QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
+    EXPECT_TRUE(log.contains(QStringLiteral("ライト         : OK")));
+    const QStringList closing = {QStringLiteral(""), QStringLiteral("ROM Verision : V1.0.9.00"),
+                                 QStringLiteral("アップデートが正常に終了しました。"),
+                                 QStringLiteral(""), QStringLiteral("OK")};
+    EXPECT_EQ(tail(log, closing.size()), closing) << rewrite.out.join('\n').toStdString();
+    simulator.stop();
+    expectFlashHoldsTheImage(flash);
+}
+
+}  // namespace
