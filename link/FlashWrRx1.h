@@ -266,6 +266,7 @@ class TFlashWrRXCont {
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);
     bool ReadNineCharacters(std::array<char, 10>& into);
+    bool QueryRomVersion(std::uint8_t code, bool log);
 
     OperatorDisplay* owner_;
     LogMemo* memo_;

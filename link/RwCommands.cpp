@@ -260,9 +260,11 @@ bool TFlashWrRXCont::WaitRwAck(std::int32_t n) {
     return WaitReply(kReplyLimitMs, n) && TakeResponseAccepted();
 }
 
-bool TFlashWrRXCont::GetRomVersion(bool log) {
+// The R/W and the interface board answer the same version query under
+// their own command codes.
+bool TFlashWrRXCont::QueryRomVersion(std::uint8_t code, bool log) {
     SendRwFrame(QStringLiteral("ＲＯＭのバージョン情報"),
-                BuildRwFrame(rwcode::Query, {kSubRomVersion, 0x00}), true);
+                BuildRwFrame(code, {kSubRomVersion, 0x00}), true);
     if (!WaitReply(kReplyLimitMs, 17)) {
         AddLog(QStringLiteral("Time Over(10)"));
         return false;
@@ -273,17 +275,12 @@ bool TFlashWrRXCont::GetRomVersion(bool log) {
     return true;
 }
 
+bool TFlashWrRXCont::GetRomVersion(bool log) {
+    return QueryRomVersion(rwcode::Query, log);
+}
+
 bool TFlashWrRXCont::GetIfbRomVersion(bool log) {
-    SendRwFrame(QStringLiteral("ＲＯＭのバージョン情報"),
-                BuildRwFrame(rwcode::Interface, {kSubRomVersion, 0x00}), true);
-    if (!WaitReply(kReplyLimitMs, 17)) {
-        AddLog(QStringLiteral("Time Over(10)"));
-        return false;
-    }
-    ReadNineCharacters(RomVersion);
-    if (log)
-        AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
-    return true;
+    return QueryRomVersion(rwcode::Interface, log);
 }
 
 bool TFlashWrRXCont::GetModelName(bool log) {
