@@ -137,8 +137,9 @@ CliRun runCli(const QString& link, const QStringList& arguments, const QByteArra
     if (!run.out.isEmpty() && run.out.last().isEmpty())
         run.out.removeLast();
     run.err = QString::fromUtf8(process.readAllStandardError());
-    std::printf("[ time     ] nv7update-cli %s: %.1f s\n",
-                arguments.join(QLatin1Char(' ')).toUtf8().constData(), run.seconds);
+    if (run.seconds >= 1)
+        std::printf("[ time     ] nv7update-cli %s: %.1f s\n",
+                    arguments.join(QLatin1Char(' ')).toUtf8().constData(), run.seconds);
     for (const QString& secret : kSecrets) {
         EXPECT_FALSE(run.out.join(QLatin1Char('\n')).contains(secret));
         EXPECT_FALSE(run.err.contains(secret));
@@ -185,6 +186,10 @@ struct FindCase {
     QStringList report;  // the lines after the search
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliFind : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(CliFind, ReportsWhatTheSearchFound) {
@@ -209,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Find NV7 R/W ", "PORT   : 9", "Speed  : 19200", "Module : K505     ",
                   "Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
                   "Model: K505", "LinkReady: yes"}},
-        // Tried third, after 19200 and 115200 found nobody.
-        FindCase{"At38400",
-                 {"--speed", "38400"},
+        // Tried second, after 19200 found nobody.
+        FindCase{"At115200",
+                 {"--speed", "115200"},
                  0,
-                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 38400", "Module : K505     ",
-                  "Found: yes", "Port: COM9", "Speed: 38400", "ROM version: K505V1.00",
+                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 115200", "Module : K505     ",
+                  "Found: yes", "Port: COM9", "Speed: 115200", "ROM version: K505V1.00",
                   "Model: K505", "LinkReady: yes"}},
         FindCase{
             "AnotherModel",
@@ -224,6 +229,41 @@ INSTANTIATE_TEST_SUITE_P(
              "LinkReady: no",
              "LinkMessage: 対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    QStringList arguments;
+    int exitCode;
+    const char* part;  // of standard error, or of standard output for help
+};
+
+// Bad arguments stop before any port is opened; the link is a plain file.
+TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("not-a-port"));
+    QFile(link).open(QIODevice::WriteOnly);
+    const UsageCase cases[] = {
+        {{"update"}, 2, "--port COM<n> is required"},
+        {{"update", "--port", "COM0"}, 2, "--port COM<n> is required"},
+        {{"update", "--port", "COM9", "--speed", "38400"}, 2, "--speed belongs to --rewrite"},
+        {{"update", "--port", "COM9", "--rewrite", "--speed", "1234"}, 2, "--speed must be"},
+        {{"update", "--port", "COM9", "--bogus"}, 2, "bogus"},
+        {{"update", "--port", "COM200"}, 2, "COM200: no such serial port"},
+        {{"update", "--port", "COM9", "--image", "/nonexistent/fw.HEX"}, 2, "fw.HEX"},
+        {{"find", "--port", "COM9", "--all"}, 2, "exclude each other"},
+        {{"find", "extra"}, 2, "unexpected argument 'extra'"},
+        {{"update", "--help"}, 0, "usage: nv7update-cli update --port COM<n>"},
+        {{"find", "-h"}, 0, "usage: nv7update-cli find"},
+    };
+    for (const UsageCase& c : cases) {
+        const CliRun run = runCli(link, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        const QString shown = c.exitCode == 0 ? run.out.join('\n') : run.err;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.part)))
+            << c.arguments.join(' ').toStdString() << ": " << shown.toStdString();
+        if (c.exitCode != 0)
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.join('\n').toStdString();
+    }
+}
 
 TEST(CliUpdate, ANormalRunWritesTheImageAndRestoresTheLink) {
     QTemporaryDir dir;
