@@ -300,6 +300,9 @@ class BenchRun {
         cont_->Sleep(kProgModeWaitMs);
         cont_->RxClear();
         cont_->Sleep(kBootSettleMs);
+        // As the update does: the texts are painted, which also takes in the
+        // tail of the program-mode reply, and that tail is dropped.
+        pump_.processMessages();
         cont_->RxClear();
         if (!cont_->BootConnect())
             return failed(QStringLiteral("BootConnect"));

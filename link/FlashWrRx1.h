@@ -65,6 +65,9 @@ class TFlashWrRXCont {
     bool WaitReply(std::uint32_t limitMs, std::int32_t count);
     // Sleeps without pumping, as the fixed pauses of the sequences do.
     void Sleep(std::uint32_t ms);
+    // The pause inside a reply wait's pass: up to ms, over early when bytes
+    // come in. On a pump without an event loop it is a plain sleep.
+    void PollPause(std::uint32_t ms);
 
     // ---- settings ---------------------------------------------------------
     void SetCpuRomSize(std::int32_t cpuType, std::int32_t romSizeCode);
@@ -179,7 +182,6 @@ class TFlashWrRXCont {
     std::array<std::uint8_t, kReplyBufferBytes> replyBuffer_{};
 
   public:
-
     // ---- search for the R/W ----------------------------------------------
     // The waiting window the searches show; null shows nothing.
     void SetSearchProgress(SearchProgress* progress) { searchProgress_ = progress; }

@@ -150,6 +150,8 @@ void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
     }
     if (fDispRecInfo)
         AddLog(ByteDump(QStringLiteral("RX: "), bytes));
+    if (pump_)
+        pump_->wake();
 }
 
 void TFlashWrRXCont::RxClear() {
@@ -217,6 +219,13 @@ void TFlashWrRXCont::CommX1Error(LineErrors errors) {
                              : QStringLiteral("<ComError:%1>").arg(present.join(QLatin1Char(','))));
 }
 
+void TFlashWrRXCont::PollPause(std::uint32_t ms) {
+    if (pump_)
+        pump_->waitForMessages(ms);
+    else
+        Sleep(ms);
+}
+
 void TFlashWrRXCont::Sleep(std::uint32_t ms) {
     processClock().sleep(ms);
 }
@@ -226,7 +235,7 @@ bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
     for (;;) {
         if (pump_)
             pump_->processMessages();
-        Sleep(10);
+        PollPause(10);
         if (RxCount() >= count)
             return true;
         if (pump_)

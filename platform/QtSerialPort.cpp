@@ -1,5 +1,8 @@
 #include "platform/QtSerialPort.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -152,6 +155,9 @@ void QtSerialPort::setDtr(bool on) {
         port_->clearError();
 }
 
+// Writes through to the driver without running the port's events: received
+// bytes reach the controller only when it pumps messages, never from inside
+// a write (waitForBytesWritten would hand them over here).
 std::int64_t QtSerialPort::write(const std::uint8_t* data, std::size_t count) {
     if (!port_->isOpen())
         return 0;
@@ -159,10 +165,12 @@ std::int64_t QtSerialPort::write(const std::uint8_t* data, std::size_t count) {
         port_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(count));
     if (written < 0)
         return 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
     const int timeout = writeTimeoutMs(count, baudRate_);
-    while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(timeout))
-            break;
+    while (port_->bytesToWrite() > 0 && elapsed.elapsed() < timeout) {
+        if (!port_->flush())
+            QThread::msleep(1);  // the driver's buffer is full: let the line drain
     }
     return written;
 }
