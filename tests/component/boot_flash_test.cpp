@@ -134,8 +134,9 @@ TEST_F(BootFlash, FailedBlockStillEndsTheErasure) {
         EXPECT_EQ(device->writes.size(), 2u + c.goodBlocks + 2) << c.cpu;
         EXPECT_EQ(device->writes.back(), c.endFrame) << c.cpu;
         EXPECT_TRUE(logged(c.failLine)) << c.cpu;
-        if (!c.lastGoodLine.isEmpty())
+        if (!c.lastGoodLine.isEmpty()) {
             EXPECT_TRUE(logged(c.lastGoodLine)) << c.cpu;
+        }
         EXPECT_EQ(memo.lines.back(), QStringLiteral("NG: 消去")) << c.cpu;
     }
 }

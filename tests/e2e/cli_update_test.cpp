@@ -260,8 +260,9 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         const QString shown = c.exitCode == 0 ? run.out.join('\n') : run.err;
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.part)))
             << c.arguments.join(' ').toStdString() << ": " << shown.toStdString();
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_TRUE(run.out.isEmpty()) << run.out.join('\n').toStdString();
+        }
     }
 }
 
