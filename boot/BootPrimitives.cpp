@@ -12,26 +12,6 @@ std::uint8_t TFlashWrRXCont::BootSum(const std::uint8_t* bytes, std::size_t coun
     return BootFrameSum(bytes, count);
 }
 
-// One pass: pump, pause 10 ms, test the count; otherwise (a slow pass pauses
-// another 10 ms) pump and test the timer the caller started. The count is
-// tested before the timer, so bytes in by the last pass are accepted. A
-// pause ends early when bytes come in (PollPause).
-bool TFlashWrRXCont::PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass) {
-    for (;;) {
-        if (pump_)
-            pump_->processMessages();
-        PollPause(10);
-        if (RxCount() >= count)
-            return true;
-        if (slowPass)
-            PollPause(10);
-        if (pump_)
-            pump_->processMessages();
-        if (TickTimeout(1, limitMs))
-            return false;
-    }
-}
-
 // Reply readers look at a reply's head without taking it.
 std::uint8_t TFlashWrRXCont::PeekByte(std::int32_t index) const {
     const ReceiveRing& ring = ReceiveBuffer();

@@ -168,7 +168,6 @@ class TFlashWrRXCont {
     const std::array<std::uint8_t, kReplyBufferBytes>& ReplyBuffer() const { return replyBuffer_; }
 
   private:  // boot mode
-    bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
     std::uint8_t PeekByte(std::int32_t index) const;
     bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
                           bool quiet = false);
@@ -264,6 +263,8 @@ class TFlashWrRXCont {
     // lines when the transmit log is on.
     void SendRwFrame(const QString& header, const std::vector<std::uint8_t>& frame,
                      bool forceByteLine = false);
+    // The passes of every reply wait, on the timer the caller started.
+    bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
     bool TakeResponseAccepted();
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);

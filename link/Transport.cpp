@@ -232,12 +232,22 @@ void TFlashWrRXCont::Sleep(std::uint32_t ms) {
 
 bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
     TickTimeout(0, limitMs);
+    return PollRxCount(limitMs, count, false);
+}
+
+// One pass: pump, pause 10 ms, test the count; otherwise (a slow pass pauses
+// another 10 ms) pump and test the timer the caller started. The count is
+// tested before the timer, so bytes in by the last pass are accepted. A
+// pause ends early when bytes come in (PollPause).
+bool TFlashWrRXCont::PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass) {
     for (;;) {
         if (pump_)
             pump_->processMessages();
         PollPause(10);
         if (RxCount() >= count)
             return true;
+        if (slowPass)
+            PollPause(10);
         if (pump_)
             pump_->processMessages();
         if (TickTimeout(1, limitMs))

@@ -152,11 +152,7 @@ void UpdateSequence::PrepareRewriteWithIfb() {
     display_.setAddressText(QString());
     cont_.RxClear();
     cont_.Esp32ParamUart(2, 0, 2);
-    ifbPrepared_ = cont_.Esp32ParamUart(2, 0, 2);
-    if (!ifbPrepared_) {
-        cont_.RxClear();
-        ifbPrepared_ = cont_.Esp32ParamUart(2, 0, 2);
-    }
+    ifbPrepared_ = BoardUartWithRetry(2);
     cont_.IfRestart();
     cont_.RxClear();
     Wait(500);
@@ -170,6 +166,14 @@ void UpdateSequence::PrepareRewriteWithIfb() {
         if (!ok_)
             ok_ = cont_.Esp32ParamSysMode();
     }
+}
+
+// The board's UART setting, tried once more after a clear when refused.
+bool UpdateSequence::BoardUartWithRetry(std::uint8_t mode) {
+    if (cont_.Esp32ParamUart(mode, 0, 2))
+        return true;
+    cont_.RxClear();
+    return cont_.Esp32ParamUart(mode, 0, 2);
 }
 
 void UpdateSequence::EnterProgramMode() {
@@ -245,11 +249,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     OpenConfiguredPort();
     Wait(4000);
     cont_.RxClear();
-    bool restored = cont_.Esp32ParamUart(0, 0, 2);
-    if (!restored) {
-        cont_.RxClear();
-        restored = cont_.Esp32ParamUart(0, 0, 2);
-    }
+    const bool restored = BoardUartWithRetry(0);
     cont_.IfRestart();
     cont_.RxClear();
     Wait(1000);

@@ -50,6 +50,7 @@ class UpdateSequence {
 
     void PrepareNormal();
     void PrepareRewriteWithIfb();
+    bool BoardUartWithRetry(std::uint8_t mode);
     void EnterProgramMode();
     void BootSteps();
     void RestoreRewriteWithIfb();
