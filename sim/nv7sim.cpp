@@ -48,7 +48,7 @@ const char kUsage[] =
     "  --pace            deliver bytes at the wire rate of the current speed\n"
     "  --trace FILE      one line per frame: time in ms, direction, bytes in hex;\n"
     "                    codes are shown as **\n"
-    "  --fault SPEC      inject a fault, repeatable: kind:target[:n[:arg]]\n"
+    "  --fault FAULT     inject a fault, repeatable: kind:target[:n[:arg]]\n"
     "                    kind: noanswer error badsum badcrc model refuse drop\n"
     "                    target: boot-XX[@WHERE] rw-XX rw4E-XX rw4F-XX ifb-XX (hex)\n"
     "                    n: the n-th matching request (default 1), 0 or * for every one\n"

@@ -174,19 +174,19 @@ std::string describeFault(const FaultSpec& fault) {
 }
 
 FaultInjector::FaultInjector(std::vector<FaultSpec> faults) {
-    for (auto& spec : faults)
-        faults_.push_back({std::move(spec), 0});
+    for (auto& fault : faults)
+        faults_.push_back({std::move(fault), 0});
 }
 
 std::optional<FaultSpec> FaultInjector::check(const RequestKey& request) {
     std::optional<FaultSpec> firing;
     for (auto& armed : faults_) {
-        if (!armed.spec.matches(request))
+        if (!armed.fault.matches(request))
             continue;
         ++armed.seen;
-        bool due = armed.spec.occurrence == 0 || armed.seen == armed.spec.occurrence;
+        bool due = armed.fault.occurrence == 0 || armed.seen == armed.fault.occurrence;
         if (due && !firing)
-            firing = armed.spec;
+            firing = armed.fault;
     }
     return firing;
 }

@@ -68,7 +68,7 @@ class FaultInjector {
 
   private:
     struct Armed {
-        FaultSpec spec;
+        FaultSpec fault;
         unsigned seen = 0;
     };
     std::vector<Armed> faults_;

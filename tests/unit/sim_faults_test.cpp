@@ -44,16 +44,16 @@ TEST(FaultSpec, RejectsMalformedTextsWithAReason) {
     }
 }
 
-DeviceConfig withFaults(std::initializer_list<const char*> specs) {
+DeviceConfig withFaults(std::initializer_list<const char*> texts) {
     DeviceConfig config = testConfig();
-    for (const char* spec : specs)
-        config.faults.push_back(*parseFaultSpec(spec, nullptr));
+    for (const char* text : texts)
+        config.faults.push_back(*parseFaultSpec(text, nullptr));
     return config;
 }
 
 TEST(Faults, RwFaultsFireAtTheirOccurrenceOnly) {
     struct Case {
-        const char* spec;
+        const char* fault;
         Bytes request;
         std::vector<std::size_t> lengths;  // reply length per attempt
         std::vector<std::uint8_t> responses;
@@ -67,8 +67,8 @@ TEST(Faults, RwFaultsFireAtTheirOccurrenceOnly) {
         {"error:rw4E-00", rwFrame(0x4E, {0x00, 0, 0, 8, 1, 0, 0}), {8, 8}, {0x31, 0x30}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        Host host(withFaults({c.spec}));
+        SCOPED_TRACE(c.fault);
+        Host host(withFaults({c.fault}));
         for (std::size_t i = 0; i < c.lengths.size(); ++i) {
             Bytes reply = host.exchange(c.request);
             ASSERT_EQ(reply.size(), c.lengths[i]) << "attempt " << i + 1;
