@@ -102,7 +102,7 @@ TEST(DiscoveryVerdicts, NothingFoundDisablesTheUpdateCommands) {
 
 TEST(DiscoveryVerdicts, RewriteModeLooksOnlyForABoard) {
     for (const bool board : {true, false}) {
-        SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, board});
+        SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, board, {}});
         rw.PrepareRewrite();
         EXPECT_EQ(rw.display.IfbFound, board);
         EXPECT_TRUE(rw.cont->LinkReady);
