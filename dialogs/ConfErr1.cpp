@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "dialogs/DialogButtons.h"
+
 namespace nv7 {
 
 namespace {
@@ -42,18 +44,9 @@ TConfErrDlg::TConfErrDlg(QWidget* parent) : QDialog(parent) {
     dialogColour.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(dialogColour);
 
-    OKBtn = new QPushButton(QStringLiteral("設定"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    CreateOkCancelButtons(this, QStringLiteral("設定"), OKBtn, CancelBtn);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    auto* buttons = RightAlignedButtonRow(OKBtn, CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CBReWrite);
     layout->addWidget(Memo1);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+#include "dialogs/DialogButtons.h"
+
 namespace nv7 {
 
 int CpuIndexOfType(std::int32_t cpuType) {
@@ -89,18 +91,9 @@ TConfigDlg::TConfigDlg(QWidget* parent) : QDialog(parent) {
     PageControl1->addTab(BuildProgramPage(), QStringLiteral("プログラム設定"));
     PageControl1->setCurrentIndex(0);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    CreateOkCancelButtons(this, QStringLiteral("OK"), OKBtn, CancelBtn);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    auto* buttons = RightAlignedButtonRow(OKBtn, CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons);

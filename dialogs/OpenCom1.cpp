@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/ConfErr1.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/PortCheck.h"
 
 namespace nv7 {
@@ -29,13 +30,7 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
 
     Label1 = new QLabel(QStringLiteral("COMポート"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    OKBtn = new QPushButton(QStringLiteral("Open"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    CreateOkCancelButtons(this, QStringLiteral("Open"), OKBtn, CancelBtn);
 
     RGComSpeed = new QGroupBox(this);
     RGComSpeed->setObjectName(QStringLiteral("RGComSpeed"));

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 
+#include "dialogs/DialogButtons.h"
 #include "dialogs/PortCheck.h"
 
 namespace nv7 {
@@ -10,13 +11,7 @@ TPortSetDlg::TPortSetDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PortSetDlg"));
     setWindowTitle(QStringLiteral("COMポートの設定"));
 
-    OKBtn = new QPushButton(QStringLiteral("設定"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    CreateOkCancelButtons(this, QStringLiteral("設定"), OKBtn, CancelBtn);
 
     ComComboBox1 = new QComboBox(this);
     ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));
