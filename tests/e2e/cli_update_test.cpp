@@ -2,10 +2,6 @@
 // in real time: the search's fixed pauses and the update's waits make each
 // run take seconds, so there are few of them and each checks much.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,8 +10,9 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/Nv7SimProcess.h"
 
 // Readable failure messages for lists of lines.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -42,64 +39,15 @@ QString accessFile() {
 }
 
 // One nv7sim process serving the R/W on a link in a directory of its own.
-class Simulator {
-  public:
+struct Simulator : nv7test::Nv7SimProcess {
     Simulator(const QTemporaryDir& dir, const std::vector<std::string>& extra)
-        : link(dir.filePath(QStringLiteral("rw"))) {
-        std::vector<std::string> args = {NV7_BIN_DIR "/nv7sim", "--link", link.toStdString(),
-                                         "--access", accessFile().toStdString()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        stdout_ = out[0];
-        ready = readLine(5000).rfind("ready ", 0) == 0;
+        : Nv7SimProcess(dir.filePath(QStringLiteral("rw")), toArguments(extra)) {}
+    static QStringList toArguments(const std::vector<std::string>& extra) {
+        QStringList arguments;
+        for (const std::string& argument : extra)
+            arguments << QString::fromStdString(argument);
+        return arguments;
     }
-    ~Simulator() {
-        stop();
-        if (stdout_ >= 0)
-            close(stdout_);
-    }
-    // Ends it the way that writes --flash-out and --state.
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    void powerCycle() {
-        kill(pid_, SIGUSR1);
-        // The model is deaf for its power-up time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-
-    QString link;
-    bool ready = false;
-
-  private:
-    std::string readLine(int timeoutMs) {
-        std::string line;
-        pollfd fd{stdout_, POLLIN, 0};
-        char c;
-        while (poll(&fd, 1, timeoutMs) > 0 && read(stdout_, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-    pid_t pid_ = -1;
-    int stdout_ = -1;
 };
 
 struct CliRun {
@@ -196,9 +144,9 @@ TEST_P(CliFind, ReportsWhatTheSearchFound) {
     const FindCase& c = GetParam();
     QTemporaryDir dir;
     Simulator simulator(dir, c.simulator);
-    ASSERT_TRUE(simulator.ready);
+    ASSERT_TRUE(simulator.ready());
     const CliRun run =
-        runCli(simulator.link, {QStringLiteral("find"), QStringLiteral("--port"), kPort});
+        runCli(simulator.link(), {QStringLiteral("find"), QStringLiteral("--port"), kPort});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
     EXPECT_EQ(tail(run.out, c.report.size()), c.report) << run.out.join('\n').toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("> ------- Check NV7 R/W ----------")));
@@ -270,10 +218,10 @@ TEST(CliUpdate, ANormalRunWritesTheImageAndRestoresTheLink) {
     QTemporaryDir dir;
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     Simulator simulator(dir, {"--flash-out", flash.toStdString()});
-    ASSERT_TRUE(simulator.ready);
+    ASSERT_TRUE(simulator.ready());
     // Enter answers the power-cycle prompt; the model needs no real cycle.
     const CliRun run =
-        runCli(simulator.link, {QStringLiteral("update"), QStringLiteral("--port"), kPort}, "\n");
+        runCli(simulator.link(), {QStringLiteral("update"), QStringLiteral("--port"), kPort}, "\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected = {
         QStringLiteral(""),
@@ -308,10 +256,10 @@ TEST(CliUpdate, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
     const QString state = dir.filePath(QStringLiteral("state"));
     Simulator simulator(dir, {"--state", state.toStdString(), "--flash-out", flash.toStdString(),
                               "--fault", "error:boot-50:40:53"});
-    ASSERT_TRUE(simulator.ready);
+    ASSERT_TRUE(simulator.ready());
 
     const CliRun failed = runCli(
-        simulator.link,
+        simulator.link(),
         {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--yes")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(logLines(failed.out).contains(QStringLiteral("ライト         : NG")));
@@ -332,7 +280,7 @@ TEST(CliUpdate, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
     // As the advice says: switch the R/W off and on, then write in re-write mode.
     simulator.powerCycle();
     const CliRun rewrite = runCli(
-        simulator.link,
+        simulator.link(),
         {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--rewrite")});
     EXPECT_EQ(rewrite.exitCode, 0) << rewrite.err.toStdString();
     const QStringList log = logLines(rewrite.out);

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "app/SDIMAIN.h"
 #include "dialogs/OpenCom1.h"
 #include "platform/PortNames.h"
+#include "support/Nv7SimProcess.h"
 
 namespace {
 
@@ -27,12 +27,8 @@ TEST(MainWindowOnNv7Sim, OpenFindsTheRwAndLogsTheFoundLines) {
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
 
     const QString link = dir.path() + QStringLiteral("/rw");
-    QProcess sim;
-    sim.start(QStringLiteral(NV7_BIN_DIR "/nv7sim"),
-              {QStringLiteral("--link"), link, QStringLiteral("--access"),
-               dir.path() + QStringLiteral("/config/nv7update/access.ini")});
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    ASSERT_EQ(QString::fromUtf8(sim.readLine()).trimmed(), QStringLiteral("ready ") + link);
+    nv7test::Nv7SimProcess sim(link, {});
+    ASSERT_TRUE(sim.ready());
     qputenv("NV7UPDATE_PORTS", ("COM9=" + link).toLocal8Bit());
     nv7::PortRegistry::instance().refresh();
 
@@ -75,8 +71,7 @@ TEST(MainWindowOnNv7Sim, OpenFindsTheRwAndLogsTheFoundLines) {
     EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral("(E) for NV7X-K505")));
 
     form.close();
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.stop();
     qunsetenv("NV7UPDATE_PORTS");
     qunsetenv("XDG_CONFIG_HOME");
 }

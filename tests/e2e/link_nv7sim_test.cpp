@@ -3,37 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "link/FlashWrRx1.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
 #include "support/FakeServices.h"
+#include "support/Nv7SimProcess.h"
 
 namespace {
 
-class Nv7SimProcess {
+// nv7sim on a link in a directory of its own.
+class Simulator {
   public:
-    explicit Nv7SimProcess(const QStringList& extra) {
-        link_ = dir_.path() + QStringLiteral("/rw");
-        QStringList arguments{QStringLiteral("--link"), link_, QStringLiteral("--access"),
-                              QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example")};
-        process_.start(QStringLiteral(NV7_BIN_DIR "/nv7sim"), arguments + extra);
-        process_.waitForReadyRead(5000);
-        ready_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~Nv7SimProcess() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    QString link() const { return link_; }
-    QString ready() const { return ready_; }
+    explicit Simulator(const QStringList& extra)
+        : process_(dir_.path() + QStringLiteral("/rw"), extra) {}
+    QString link() const { return process_.link(); }
+    bool ready() const { return process_.ready(); }
 
   private:
     QTemporaryDir dir_;
-    QProcess process_;
-    QString link_, ready_;
+    nv7test::Nv7SimProcess process_;
 };
 
 class LinkOnNv7Sim : public ::testing::Test {
@@ -65,8 +55,8 @@ class LinkOnNv7Sim : public ::testing::Test {
 };
 
 TEST_F(LinkOnNv7Sim, FindsTheRwThroughThePortsVariableAndReadsVersionAndModel) {
-    Nv7SimProcess sim({QStringLiteral("--model"), QStringLiteral("K505")});
-    ASSERT_EQ(sim.ready(), QStringLiteral("ready ") + sim.link());
+    Simulator sim({QStringLiteral("--model"), QStringLiteral("K505")});
+    ASSERT_TRUE(sim.ready());
     auto cont = controllerOn(sim.link());
 
     ASSERT_TRUE(cont->FindRwOnPort(QStringLiteral("COM9(nv7sim)"), true, false))
@@ -82,8 +72,8 @@ TEST_F(LinkOnNv7Sim, FindsTheRwThroughThePortsVariableAndReadsVersionAndModel) {
 }
 
 TEST_F(LinkOnNv7Sim, SilenceAtAnotherSpeedThanTheRws) {
-    Nv7SimProcess sim({QStringLiteral("--speed"), QStringLiteral("19200")});
-    ASSERT_FALSE(sim.ready().isEmpty());
+    Simulator sim({QStringLiteral("--speed"), QStringLiteral("19200")});
+    ASSERT_TRUE(sim.ready());
     auto cont = controllerOn(sim.link());
     cont->FlashWrConfig.BaudRate = 9600;
     cont->ApplyPortSettings();

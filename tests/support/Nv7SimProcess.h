@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace nv7test {
+
+// One nv7sim process serving the R/W on a pseudo-terminal, for the tests
+// that run the real programs. The link is made at linkPath; the demo access
+// settings unless extra arguments say otherwise.
+class Nv7SimProcess {
+  public:
+    Nv7SimProcess(const QString& linkPath, const QStringList& extra);
+    ~Nv7SimProcess() { stop(); }
+    Nv7SimProcess(const Nv7SimProcess&) = delete;
+    Nv7SimProcess& operator=(const Nv7SimProcess&) = delete;
+
+    const QString& link() const { return link_; }
+    // True once nv7sim printed "ready <link>".
+    bool ready() const { return ready_; }
+    // Ends it the way that writes --flash-out and --state (SIGTERM).
+    void stop();
+    // SIGUSR1, then the time the R/W is deaf while it powers up.
+    void powerCycle();
+
+    static QString program();
+    static QString demoAccessFile();
+
+  private:
+    QProcess process_;
+    QString link_;
+    bool ready_ = false;
+};
+
+}  // namespace nv7test
