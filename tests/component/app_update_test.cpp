@@ -13,21 +13,6 @@ using nv7test::SimulatedRw;
 const QString kOk = QStringLiteral("アップデートが正常に終了しました。");
 const QString kNg = QStringLiteral("アップデートに失敗しました。");
 
-QStringList goodNormalRunLog(const QString& version) {
-    return {QString(),
-            QStringLiteral("ボーレート変更 : OK"),
-            QStringLiteral("書込設定       : OK"),
-            QStringLiteral("ID照合         : OK"),
-            QStringLiteral("イレース       : OK"),
-            QStringLiteral("ライト         : OK"),
-            QStringLiteral("ベリファイ     : OK"),
-            QStringLiteral("ボーレート復元 : OK"),
-            QString(),
-            QStringLiteral("ROM Verision : ") + version,
-            kOk,
-            QString()};
-}
-
 class UpdateByCpu : public ::testing::TestWithParam<Cpu> {};
 
 TEST_P(UpdateByCpu, AGoodNormalRunWritesTheImageAndLogsTheDesignedLines) {
@@ -38,7 +23,7 @@ TEST_P(UpdateByCpu, AGoodNormalRunWritesTheImageAndLogsTheDesignedLines) {
 
     EXPECT_TRUE(rw.Sequence().RunUpdate());
 
-    EXPECT_EQ(rw.memo.lines, goodNormalRunLog(QStringLiteral("NEW-2.000")));
+    EXPECT_EQ(rw.memo.lines, nv7test::goodNormalRunLog(QStringLiteral("NEW-2.000")));
     EXPECT_TRUE(rw.FlashHoldsImage());
     EXPECT_EQ(rw.device->romVersion(), "NEW-2.000");
     EXPECT_EQ(rw.state.FailClass, 0);

@@ -155,19 +155,7 @@ TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
     QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
 
     const QString version = QString::fromStdString(embeddedVersion());
-    const QStringList expected{QString(),
-                               QStringLiteral("ボーレート変更 : OK"),
-                               QStringLiteral("書込設定       : OK"),
-                               QStringLiteral("ID照合         : OK"),
-                               QStringLiteral("イレース       : OK"),
-                               QStringLiteral("ライト         : OK"),
-                               QStringLiteral("ベリファイ     : OK"),
-                               QStringLiteral("ボーレート復元 : OK"),
-                               QString(),
-                               QStringLiteral("ROM Verision : ") + version,
-                               QStringLiteral("アップデートが正常に終了しました。"),
-                               QString()};
-    EXPECT_EQ(memoLines().mid(linesBefore), expected);
+    EXPECT_EQ(memoLines().mid(linesBefore), nv7test::goodNormalRunLog(version));
     EXPECT_TRUE(flashHoldsEmbeddedImage());
     EXPECT_EQ(device_->romVersion(), embeddedVersion());
     EXPECT_EQ(form_->FailClass, 0);

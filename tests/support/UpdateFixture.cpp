@@ -7,6 +7,21 @@
 
 namespace nv7test {
 
+QStringList goodNormalRunLog(const QString& version) {
+    return {QString(),
+            QStringLiteral("ボーレート変更 : OK"),
+            QStringLiteral("書込設定       : OK"),
+            QStringLiteral("ID照合         : OK"),
+            QStringLiteral("イレース       : OK"),
+            QStringLiteral("ライト         : OK"),
+            QStringLiteral("ベリファイ     : OK"),
+            QStringLiteral("ボーレート復元 : OK"),
+            QString(),
+            QStringLiteral("ROM Verision : ") + version,
+            QStringLiteral("アップデートが正常に終了しました。"),
+            QString()};
+}
+
 std::vector<std::uint8_t> makeFirmwareImage(const char* version, std::uint32_t seed) {
     namespace layout = nv7sim::layout;
     std::vector<std::uint8_t> image(layout::kWindowSize, 0xFF);

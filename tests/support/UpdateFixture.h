@@ -46,6 +46,10 @@ class RecordingUpdateUi : public nv7::UpdateUi {
     RecordingMemo& memo_;
 };
 
+// The log of a good update in normal mode, line for line, as the operator
+// sees it with the debug display off.
+QStringList goodNormalRunLog(const QString& version);
+
 // A firmware image that looks like code, with blank stretches and the
 // version text where the firmware keeps it.
 std::vector<std::uint8_t> makeFirmwareImage(const char* version, std::uint32_t seed);
