@@ -2,8 +2,14 @@
 #include "boot/BootProtocol.h"
 #include "boot/BootTexts.h"
 #include "link/FlashWrRx1.h"
+#include "platform/Clock.h"
 
 namespace nv7 {
+
+namespace {
+// Longer than an adapter's latency timer (16 ms at most) holds bytes back.
+constexpr std::uint32_t kQuietLineMs = 40;
+}  // namespace
 
 static_assert(TFlashWrRXCont::kSizedReplyBytes == kSizedReplyMaxLength);
 static_assert(TFlashWrRXCont::kReplyBufferBytes == kBootReplyBufferSize);
@@ -43,14 +49,14 @@ bool TFlashWrRXCont::ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeou
     if (!PollRxCount(timeoutMs, 2, true))
         return false;
     if (PeekByte(0) != replyCode)
-        return false;
+        return RejectReply();
     const std::int32_t frameLength = PeekByte(1) + 3;
     if (!PollRxCount(timeoutMs, frameLength, false))
         return false;
     length = frameLength;
     for (std::int32_t i = 0; i < frameLength; ++i)
         buffer[i] = RxByte();
-    return BootSum(buffer, frameLength - 1) == buffer[frameLength - 1];
+    return BootSum(buffer, frameLength - 1) == buffer[frameLength - 1] || RejectReply();
 }
 
 bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs,
@@ -60,20 +66,42 @@ bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeout
     if (!PollRxCount(timeoutMs, 5, false))
         return false;
     if (PeekByte(0) != replyCode)
-        return false;
+        return RejectReply();
     std::uint32_t size = 0;
     for (std::int32_t i = 1; i <= 4; ++i)
         size = (size << 8) | PeekByte(i);
     // A frame that the reply buffer cannot hold is refused before any byte is copied.
     if (size > kReplyBufferBytes - kLongReplyOverhead)
-        return false;
+        return RejectReply();
     const auto frameLength = static_cast<std::int32_t>(size + kLongReplyOverhead);
     if (!PollRxCount(timeoutMs, frameLength, false))
         return false;
     length = frameLength;
     for (std::int32_t i = 0; i < frameLength; ++i)
         replyBuffer_[i] = RxByte();
-    return BootSum(replyBuffer_.data(), frameLength - 1) == replyBuffer_[frameLength - 1];
+    return BootSum(replyBuffer_.data(), frameLength - 1) == replyBuffer_[frameLength - 1] ||
+           RejectReply();
+}
+
+// A reply that is not the awaited one may still be coming in. Its rest must
+// not become the head of the next command's reply, so let the line fall
+// quiet and drop what came; bounded, so a chattering line cannot hold us.
+bool TFlashWrRXCont::RejectReply() {
+    const std::uint32_t start = processClock().tickCount();
+    std::uint32_t quietSince = start;
+    for (;;) {
+        if (pump_)
+            pump_->processMessages();
+        PollPause(10);
+        const std::uint32_t now = processClock().tickCount();
+        if (RxCount() > 0) {
+            RxClear();
+            quietSince = now;
+        }
+        if (TickElapsed(now, quietSince, kQuietLineMs) ||
+            TickElapsed(now, start, kBootReplyLimitMs))
+            return false;
+    }
 }
 
 bool TFlashWrRXCont::SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,

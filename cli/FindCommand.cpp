@@ -77,10 +77,10 @@ void report(LinkSession& session, bool found) {
         console.printLine(QStringLiteral("Port: ") + nv7::PortNameOf(cont.FlashWrConfig.Port));
         console.printLine(QStringLiteral("Speed: %1").arg(cont.FlashWrConfig.BaudRate));
         console.printLine(QStringLiteral("ROM version: ") +
-                          QString::fromLatin1(cont.RomVersion.data()));
+                          nv7::ShownText(cont.RomVersion.data()));
         // The R/W pads the model name with blanks.
         console.printLine(QStringLiteral("Model: ") +
-                          QString::fromLatin1(cont.ModelName.data()).trimmed());
+                          nv7::ShownText(cont.ModelName.data()).trimmed());
     }
     console.printLine(QStringLiteral("LinkReady: ") + yesNo(cont.LinkReady));
     if (!cont.LinkReady)

@@ -188,9 +188,12 @@ bool TFlashWrRXCont::ProbeIfb() {
 bool TFlashWrRXCont::CheckModel(bool log) {
     if (!GetModelName(log))
         return false;
-    // Only the characters before the first zero byte count.
-    const QByteArray name(ModelName.data());
-    return QByteArray(kExpectedModel).startsWith(name.left(9));
+    // The whole name must match: an empty or cut-off name ("", "K") is another
+    // device or line noise, never the supported model. Trailing blanks pad it.
+    QByteArray name(ModelName.data());
+    while (name.endsWith(' '))
+        name.chop(1);
+    return name == QByteArray(kExpectedModel).trimmed();
 }
 
 bool TFlashWrRXCont::EvaluateScan(bool found) {

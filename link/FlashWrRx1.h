@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "link/FlashWrConfig.h"
 #include "link/OperatorDisplay.h"
 #include "link/ReceiveRing.h"
+#include "link/RwFrame.h"
 #include "link/SearchProgress.h"
 #include "platform/AccessSettings.h"
 #include "platform/LogMemo.h"
@@ -19,6 +21,10 @@
 #include "platform/SerialPort.h"
 
 namespace nv7 {
+
+// A version or model text for the log: printable ASCII as it is, any other
+// byte as \xHH, so line noise never lands raw in the memo.
+QString ShownText(const char* text);
 
 // The one-time start and the test of the process-wide wait timer.
 // Mode 0 starts it and returns true; mode 1 returns whether ms have passed
@@ -63,6 +69,10 @@ class TFlashWrRXCont {
     void CommX1Error(LineErrors errors);
     // The reply wait: true when at least count bytes are unread within limitMs.
     bool WaitReply(std::uint32_t limitMs, std::int32_t count);
+    // The reply wait of the R/W and board commands: true when a whole reply
+    // frame of the awaited shape is in within limitMs; it then starts at the
+    // read position, and whatever came before it is dropped.
+    bool WaitRwFrame(std::uint32_t limitMs, const RwReplyShape& shape);
     // Sleeps without pumping, as the fixed pauses of the sequences do.
     void Sleep(std::uint32_t ms);
     // The pause inside a reply wait's pass: up to ms, over early when bytes
@@ -169,6 +179,8 @@ class TFlashWrRXCont {
 
   private:  // boot mode
     std::uint8_t PeekByte(std::int32_t index) const;
+    // Drops the rest of a rejected reply as it comes in; always false.
+    bool RejectReply();
     bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
                           bool quiet = false);
     void SetGauge(std::uint64_t done, std::uint64_t total);
@@ -265,6 +277,8 @@ class TFlashWrRXCont {
                      bool forceByteLine = false);
     // The passes of every reply wait, on the timer the caller started.
     bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
+    bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn);
+    bool BringRwFrameToFront(const RwReplyShape& shape);
     bool TakeResponseAccepted();
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);

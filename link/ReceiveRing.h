@@ -20,6 +20,10 @@ class ReceiveRing {
     // The next unread byte. Callers test count() first; on an empty ring it
     // returns the byte at the read position without moving.
     std::uint8_t take();
+    // The unread byte index places after the read position, left in place.
+    std::uint8_t peek(std::int32_t index) const {
+        return storage_[static_cast<std::size_t>((readPosition_ + index) % kSize)];
+    }
     // Drops every unread byte and puts both positions back to 0.
     void clear();
     void resetPositions() { writePosition_ = readPosition_ = 0; }

@@ -123,25 +123,27 @@ bool TFlashWrRXCont::IfRestart() {
     SendRwFrame(QStringLiteral("IF_RESTART_CMD: "),
                 BuildRwFrame(rwcode::Interface, {kSubIfRestart}));
     Sleep(kRestartPauseMs);
-    return WaitReply(kReplyLimitMs, 8) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {8}) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::Esp32ParamSysMode() {
     SendRwFrame(QStringLiteral("ESP32_PARAM_SYSMODE: "),
                 BuildRwFrame(rwcode::Interface, {kSubEsp32Param, 0x08, 0x01}));
-    return WaitReply(kReplyLimitMs, 9) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {9}) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::Esp32ParamUart(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     const auto packed = static_cast<std::uint8_t>(a | (b << 4));
     SendRwFrame(QStringLiteral("ESP32_PARAM_UART: "),
                 BuildRwFrame(rwcode::Interface, {kSubEsp32Param, 0x01, packed, c}));
-    return WaitReply(kReplyLimitMs, 9) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {9}) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::DousaModeGet(std::uint8_t& mode, std::uint8_t& second, std::uint8_t& option) {
     SendRwFrame(QStringLiteral("DousaModeSet: "), BuildRwFrame(rwcode::Query, {kSubDousaMode}));
-    if (!WaitReply(kReplyLimitMs, 16))
+    // A refused or corrupt reply carries no values: taken as data they would
+    // be written back to the R/W with the save flag.
+    if (!WaitRwFrame(kReplyLimitMs, {16, kSubDousaMode, true}))
         return false;
     DropBytes(5);
     mode = RxByte();
@@ -157,7 +159,7 @@ bool TFlashWrRXCont::DousaModeSet(std::uint8_t mode, std::uint8_t second, bool s
                 BuildRwFrame(rwcode::Set,
                              {sub, mode, second, option, 0x01, static_cast<std::uint8_t>(word >> 8),
                               static_cast<std::uint8_t>(word & 0xFF)}));
-    return WaitReply(kReplyLimitMs, 7) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {7}) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::SetRwSpeed(std::int32_t speed) {
@@ -185,7 +187,7 @@ bool TFlashWrRXCont::SetRwSpeed(std::int32_t speed) {
 
 bool TFlashWrRXCont::TxOnOff(std::uint8_t on) {
     SendRwFrame(QStringLiteral("TXON_OFF_CMD: "), BuildRwFrame(rwcode::Set, {kSubTxOnOff, on}));
-    return WaitReply(kReplyLimitMs, 9) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {9}) && TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::PassThroughCmd(std::uint8_t code, const std::uint8_t* data, std::size_t count,
@@ -194,7 +196,7 @@ bool TFlashWrRXCont::PassThroughCmd(std::uint8_t code, const std::uint8_t* data,
         return false;
     SendRwFrame(QStringLiteral("PassThroughCmd: "),
                 BuildRwFrame(code, std::vector<std::uint8_t>(data, data + count)));
-    if (!WaitReply(kReplyLimitMs, length))
+    if (!WaitRwFrame(kReplyLimitMs, {static_cast<std::size_t>(length)}))
         return false;
     if (!TakeResponseAccepted())
         return false;
@@ -210,7 +212,8 @@ bool TFlashWrRXCont::EepromRdWrCmd(std::uint8_t block, std::uint8_t address,
         return false;
     SendRwFrame(QLatin1String(eepromBlockTexts(block).writeHeader),
                 BuildRwFrame(rwcode::Set, eepromWriteData(block, address, data, wordCount)));
-    return WaitReply(kReplyLimitMs, replyLength) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {static_cast<std::size_t>(std::max(replyLength, 0))}) &&
+           TakeResponseAccepted();
 }
 
 bool TFlashWrRXCont::EepromWrite(std::uint8_t block, std::uint8_t address, const std::uint8_t* data,
@@ -257,7 +260,8 @@ bool TFlashWrRXCont::EepromInitCmd(bool init, bool scanMode) {
 }
 
 bool TFlashWrRXCont::WaitRwAck(std::int32_t n) {
-    return WaitReply(kReplyLimitMs, n) && TakeResponseAccepted();
+    return WaitRwFrame(kReplyLimitMs, {static_cast<std::size_t>(std::max(n, 0))}) &&
+           TakeResponseAccepted();
 }
 
 // The R/W and the interface board answer the same version query under
@@ -265,13 +269,15 @@ bool TFlashWrRXCont::WaitRwAck(std::int32_t n) {
 bool TFlashWrRXCont::QueryRomVersion(std::uint8_t code, bool log) {
     SendRwFrame(QStringLiteral("ＲＯＭのバージョン情報"),
                 BuildRwFrame(code, {kSubRomVersion, 0x00}), true);
-    if (!WaitReply(kReplyLimitMs, 17)) {
+    // Only an accepted reply that echoes the query is a version; anything
+    // else counts as no answer.
+    if (!WaitRwFrame(kReplyLimitMs, {17, kSubRomVersion, true})) {
         AddLog(QStringLiteral("Time Over(10)"));
         return false;
     }
     ReadNineCharacters(RomVersion);
     if (log)
-        AddLog(QStringLiteral("ROM Version : ") + QString::fromLatin1(RomVersion.data()), true);
+        AddLog(QStringLiteral("ROM Version : ") + ShownText(RomVersion.data()), true);
     return true;
 }
 
@@ -287,11 +293,11 @@ bool TFlashWrRXCont::GetModelName(bool log) {
     RxClear();
     SendRwFrame(QStringLiteral("機種名（ModelName）の取得"),
                 BuildRwFrame(rwcode::Query, {kSubModelName}));
-    if (!WaitReply(kReplyLimitMs, 17))
+    if (!WaitRwFrame(kReplyLimitMs, {17, kSubModelName, true}))
         return false;
     ReadNineCharacters(ModelName);
     if (log)
-        AddLog(QStringLiteral("Module : ") + QString::fromLatin1(ModelName.data()), true);
+        AddLog(QStringLiteral("Module : ") + ShownText(ModelName.data()), true);
     return true;
 }
 
@@ -316,7 +322,7 @@ bool TFlashWrRXCont::SetProgMode() {
     std::fill(frame.begin(), frame.end(), 0);
     std::fill(payload.begin(), payload.end(), 0);
 
-    if (!WaitReply(kProgModeLimitMs, 6)) {
+    if (!WaitRwFrame(kProgModeLimitMs, {6})) {
         AddLog(QStringLiteral("Time Over(10)"));
         return true;
     }
@@ -325,6 +331,19 @@ bool TFlashWrRXCont::SetProgMode() {
     ProgModeRefused = reply[2] != kResponseAccepted;
     AddLog(reply[2] == kResponseAccepted ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"));
     return true;
+}
+
+QString ShownText(const char* text) {
+    QString shown;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<std::uint8_t>(*c);
+        if (byte >= 0x20 && byte < 0x7F)
+            shown += QLatin1Char(*c);
+        else
+            shown += QStringLiteral("\\x") +
+                     QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return shown;
 }
 
 }  // namespace nv7

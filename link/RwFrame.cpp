@@ -23,4 +23,27 @@ std::vector<std::uint8_t> BuildRwFrame(std::uint8_t code, const std::vector<std:
     return frame;
 }
 
+std::optional<RwFrameSpan> FindRwFrame(const std::uint8_t* bytes, std::size_t count,
+                                       const RwReplyShape& shape) {
+    constexpr std::size_t kOverhead = 7;  // STX, address, code, LEN, ETX, SUM, CR
+    for (std::size_t start = 0; start + kOverhead <= count; ++start) {
+        if (bytes[start] != kStx)
+            continue;
+        const std::size_t length = bytes[start + 3] + kOverhead;
+        if (start + length > count || length < shape.minLength)
+            continue;
+        const std::uint8_t* frame = bytes + start;
+        const std::size_t etx = length - 3;
+        if (frame[etx] != kEtx || frame[length - 1] != kCr ||
+            frame[length - 2] != RwSum(frame, etx + 1))
+            continue;
+        if (shape.echo >= 0 && (length <= kOverhead || frame[4] != shape.echo))
+            continue;
+        if (shape.acceptedOnly && frame[2] != kResponseAccepted)
+            continue;
+        return RwFrameSpan{start, length};
+    }
+    return std::nullopt;
+}
+
 }  // namespace nv7

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace nv7 {
@@ -23,5 +24,28 @@ std::uint8_t RwSum(const std::uint8_t* bytes, std::size_t count);
 
 // STX, address 0, code, LEN, data, ETX, SUM over STX..ETX, CR.
 std::vector<std::uint8_t> BuildRwFrame(std::uint8_t code, const std::vector<std::uint8_t>& data);
+
+// Where a reply frame lies among received bytes.
+struct RwFrameSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// What a command awaits of its reply: at least minLength bytes (the byte
+// count the command has always waited for) and, for queries, the echoed
+// sub-command in byte 4 (echo < 0: any). Where a reply's data is kept,
+// only an accepted one is awaited.
+struct RwReplyShape {
+    std::size_t minLength = 0;
+    int echo = -1;
+    bool acceptedOnly = false;  // a refusal counts as no answer
+};
+
+// The earliest whole reply frame among the bytes: STX, address, code, LEN,
+// LEN data bytes, ETX, SUM over STX..ETX, CR. Leftovers of an earlier
+// exchange, line noise and frames of another shape before it are passed
+// over; a frame still coming in does not hide a whole one behind it.
+std::optional<RwFrameSpan> FindRwFrame(const std::uint8_t* bytes, std::size_t count,
+                                       const RwReplyShape& shape);
 
 }  // namespace nv7

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "link/FlashWrRx1.h"
+#include "link/RwFrame.h"
 #include "platform/Clock.h"
 
 namespace nv7 {
@@ -235,16 +236,43 @@ bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
     return PollRxCount(limitMs, count, false);
 }
 
-// One pass: pump, pause 10 ms, test the count; otherwise (a slow pass pauses
-// another 10 ms) pump and test the timer the caller started. The count is
-// tested before the timer, so bytes in by the last pass are accepted. A
-// pause ends early when bytes come in (PollPause).
+bool TFlashWrRXCont::WaitRwFrame(std::uint32_t limitMs, const RwReplyShape& shape) {
+    TickTimeout(0, limitMs);
+    return PollUntil(limitMs, false, [&] { return BringRwFrameToFront(shape); });
+}
+
+// A reply is taken by its frame, never by its place in the ring: bytes that
+// come late from an earlier exchange, or noise, sit in front of it and are
+// dropped here; the whole frame, CR included, is in before the command reads.
+bool TFlashWrRXCont::BringRwFrameToFront(const RwReplyShape& shape) {
+    const std::int32_t unread = RxCount();
+    if (unread < static_cast<std::int32_t>(shape.minLength))
+        return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(unread));
+    for (std::int32_t i = 0; i < unread; ++i)
+        bytes[static_cast<std::size_t>(i)] = ring_.peek(i);
+    const std::optional<RwFrameSpan> frame = FindRwFrame(bytes.data(), bytes.size(), shape);
+    if (!frame)
+        return false;
+    DropBytes(frame->offset);
+    return true;
+}
+
 bool TFlashWrRXCont::PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass) {
+    return PollUntil(limitMs, slowPass, [&] { return RxCount() >= count; });
+}
+
+// One pass: pump, pause 10 ms, test for the reply; otherwise (a slow pass
+// pauses another 10 ms) pump and test the timer the caller started. The reply
+// is tested before the timer, so bytes in by the last pass are accepted. A
+// pause ends early when bytes come in (PollPause).
+bool TFlashWrRXCont::PollUntil(std::uint32_t limitMs, bool slowPass,
+                               const std::function<bool()>& replyIn) {
     for (;;) {
         if (pump_)
             pump_->processMessages();
         PollPause(10);
-        if (RxCount() >= count)
+        if (replyIn())
             return true;
         if (slowPass)
             PollPause(10);

@@ -46,6 +46,11 @@ const char kUsage[] =
     "                    start when the file exists (then --flash is ignored), kept up\n"
     "                    to date while running\n"
     "  --pace            deliver bytes at the wire rate of the current speed\n"
+    "  --latency MS      a USB adapter's latency timer: hold received bytes until\n"
+    "                    --burst of them wait or MS milliseconds have passed (1-255)\n"
+    "  --burst N         bytes that end the latency timer's wait (default 62)\n"
+    "  --jitter          split every hand-over at random points, holding the later\n"
+    "                    pieces back by up to 2 ms (--seed N repeats a run; default 1)\n"
     "  --trace FILE      one line per frame: time in ms, direction, bytes in hex;\n"
     "                    codes are shown as **\n"
     "  --fault FAULT     inject a fault, repeatable: kind:target[:n[:arg]]\n"
@@ -72,11 +77,28 @@ void onPowerCycle(int) {
 struct Options {
     std::string link, accessFile, flashIn, flashOut, stateFile, traceFile;
     nv7sim::DeviceConfig config;
+    nv7sim::LineShape line;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
     std::cerr << "nv7sim: " << message << "\n(see nv7sim --help)\n";
     std::exit(2);
+}
+
+std::uint32_t numberOption(const std::string& option, const std::string& text, std::uint32_t lowest,
+                           std::uint32_t highest) {
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || value < lowest || value > highest) {
+        usageError(option + " takes a number from " + std::to_string(lowest) + " to " +
+                   std::to_string(highest));
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
@@ -143,6 +165,14 @@ Options parseOptions(int argc, char** argv) {
             options.stateFile = value(i);
         } else if (arg == "--pace") {
             options.config.wireTiming = true;
+        } else if (arg == "--latency") {
+            options.line.latencyMs = numberOption(arg, value(i), 1, 255);
+        } else if (arg == "--burst") {
+            options.line.burstBytes = numberOption(arg, value(i), 1, 4096);
+        } else if (arg == "--jitter") {
+            options.line.jitter = true;
+        } else if (arg == "--seed") {
+            options.line.seed = numberOption(arg, value(i), 0, 0xFFFFFFFFu);
         } else if (arg == "--trace") {
             options.traceFile = value(i);
         } else if (arg == "--fault") {
@@ -269,7 +299,8 @@ class Simulator {
         : options_(std::move(options)),
           model_(model),
           terminal_(terminal),
-          start_(std::chrono::steady_clock::now()) {}
+          start_(std::chrono::steady_clock::now()),
+          line_(options_.line) {}
 
     void run() {
         while (!stopRequested) {
@@ -295,7 +326,13 @@ class Simulator {
 
     void waitForTraffic() {
         int timeout = 50;  // bounded, so signals and the state file are looked after
-        if (auto next = model_.nextOutputTime()) {
+        std::optional<std::uint64_t> next = model_.nextOutputTime();
+        if (auto handOver = line_.nextHandOverMicros()) {
+            const std::uint64_t ms = (*handOver + 999) / 1000;
+            if (!next || ms < *next)
+                next = ms;
+        }
+        if (next) {
             std::uint64_t t = now();
             timeout = *next <= t ? 0 : static_cast<int>(std::min<std::uint64_t>(*next - t, 50));
         }
@@ -320,7 +357,9 @@ class Simulator {
             model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
                              now());
         }
-        auto bytes = model_.hostRead(hostSpeed(terminal_.slave), now());
+        const std::uint64_t t = now();
+        line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
+        auto bytes = line_.handOver(t * 1000);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         while (!pending_.empty()) {
             std::vector<std::uint8_t> chunk(pending_.begin(), pending_.end());
@@ -336,6 +375,7 @@ class Simulator {
         std::cerr << "nv7sim: line dropped by a fault; the link is gone\n";
         unlink(options_.link.c_str());
         closeTerminal(terminal_);
+        line_.clear();
         pending_.clear();
     }
 
@@ -367,6 +407,7 @@ class Simulator {
     nv7sim::DeviceModel& model_;
     Terminal& terminal_;
     std::chrono::steady_clock::time_point start_;
+    nv7sim::HostLine line_;
     std::deque<std::uint8_t> pending_;
     std::uint64_t savedRevision_ = 0;
     std::uint64_t lastSave_ = 0;

@@ -3,6 +3,7 @@ nv7_add_test(sim_model_tests unit
     SOURCES unit/sim_boot_program_test.cpp
             unit/sim_firmware_test.cpp
             unit/sim_faults_test.cpp
+            unit/sim_host_line_test.cpp
             unit/sim_device_test.cpp
     LIBS nv7simmodel)
 nv7_add_test(sim_link_port_tests component

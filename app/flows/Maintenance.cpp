@@ -92,7 +92,7 @@ void Maintenance::Clsoe1Click() {
 void Maintenance::Rom1Click() {
     if (cont_.GetRomVersion(false)) {
         log_.WriteLog(
-            QStringLiteral("ROM Verision : ") + QString::fromLatin1(cont_.RomVersion.data()), true);
+            QStringLiteral("ROM Verision : ") + ShownText(cont_.RomVersion.data()), true);
     }
 }
 

@@ -308,7 +308,7 @@ void UpdateSequence::QueryVersion() {
             Log(QString());
         }
         Log(QString());
-        Log(QStringLiteral("ROM Verision : ") + QString::fromLatin1(cont_.RomVersion.data()));
+        Log(QStringLiteral("ROM Verision : ") + ShownText(cont_.RomVersion.data()));
     } else if (cont_.ReWriteMode) {
         ok_ = true;
     } else {

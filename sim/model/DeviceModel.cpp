@@ -121,13 +121,20 @@ void DeviceModel::hostWrite(const std::uint8_t* data, std::size_t count, std::ui
 }
 
 std::vector<std::uint8_t> DeviceModel::hostRead(std::uint32_t hostBaud, std::uint64_t nowMs) {
+    std::vector<std::uint8_t> bytes;
+    for (const ArrivedByte& b : hostReadTimed(hostBaud, nowMs))
+        bytes.push_back(b.byte);
+    return bytes;
+}
+
+std::vector<ArrivedByte> DeviceModel::hostReadTimed(std::uint32_t hostBaud, std::uint64_t nowMs) {
     std::uint64_t now = nowMs * 1000;
     advance(now);
-    std::vector<std::uint8_t> bytes;
+    std::vector<ArrivedByte> bytes;
     std::size_t lost = 0;
     while (!output_.empty() && output_.front().atMicros <= now) {
         if (output_.front().baud == hostBaud) {
-            bytes.push_back(output_.front().byte);
+            bytes.push_back({output_.front().atMicros, output_.front().byte});
         } else {
             ++lost;
         }

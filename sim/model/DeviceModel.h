@@ -13,6 +13,7 @@
 #include "sim/model/Engine.h"
 #include "sim/model/Faults.h"
 #include "sim/model/FirmwareLayout.h"
+#include "sim/model/HostLine.h"
 
 namespace nv7sim {
 
@@ -41,6 +42,8 @@ class DeviceModel {
                    std::uint64_t nowMs);
     // Bytes the device sent that have reached the host by nowMs, its port at hostBaud.
     std::vector<std::uint8_t> hostRead(std::uint32_t hostBaud, std::uint64_t nowMs);
+    // The same, each byte with the moment it finished crossing the wire.
+    std::vector<ArrivedByte> hostReadTimed(std::uint32_t hostBaud, std::uint64_t nowMs);
     // When something next happens on the line: a byte due to the host or a
     // host byte reaching the device. Call hostRead then.
     std::optional<std::uint64_t> nextOutputTime() const;

@@ -141,7 +141,7 @@ TEST(Update, AMissingAccessSettingStopsBeforeAnythingIsSent) {
     rw.memo.clear();
     // A controller that reads a broken access file.
     auto port = std::make_unique<nv7test::SimLinkPort>(*rw.device, rw.clock);
-    nv7test::SimLinkPump pump(*port);
+    nv7test::SimLinkPump pump(*port, rw.clock);
     nv7::LinkServices services;
     services.port = std::move(port);
     services.pump = &pump;

@@ -228,7 +228,9 @@ TEST_P(Inquiries, ReplyIsCopiedAndChecked) {
     device->replyNext(sizedReply(static_cast<std::uint8_t>(c.reply + 1), {0x01}));
     const std::uint64_t start = clock.now();
     EXPECT_FALSE(run(length));
-    EXPECT_LT(elapsedSince(start), 50u);  // fails on the first byte, not at the limit
+    // Fails on the first byte, not at the limit; the rest of that reply is let
+    // land and dropped (the line quiet for 40 ms) before the next command.
+    EXPECT_LT(elapsedSince(start), 100u);
 
     device->silenceNext();
     EXPECT_FALSE(run(length));
@@ -311,17 +313,22 @@ TEST_F(BootCommands, LongReplySizeLimitOfTheReplyBuffer) {
     EXPECT_EQ(cont->ReplyBuffer()[1278], 0x33);
 
     // One more is refused as soon as the size is seen, and nothing is copied.
+    // The refused reply is still coming in: it is dropped as it lands, so the
+    // next command reads its own reply, not the rest of this one.
     const auto before = cont->ReplyBuffer();
     device->replyNext(nv7test::longReply(Bytes(1275, 0x44)));
     const std::uint64_t start = clock.now();
     EXPECT_FALSE(cont->MemoryRead(0x01, 0xFFFC0000, 1275, false, length));
-    EXPECT_LT(elapsedSince(start), 50u);
+    EXPECT_LT(elapsedSince(start), 1000u);
     EXPECT_EQ(cont->ReplyBuffer(), before);
 
     // A size that would overflow 32 bits when the header is added.
     device->replyNext({0x52, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
     EXPECT_FALSE(cont->MemoryRead(0x01, 0xFFFC0000, 256, false, length));
     EXPECT_EQ(cont->ReplyBuffer(), before);
+    device->replyNext(nv7test::longReply(Bytes(4, 0x55)));
+    EXPECT_TRUE(cont->MemoryRead(0x01, 0xFFFC0000, 4, false, length));
+    EXPECT_EQ(cont->ReplyBuffer()[5], 0x55);
 }
 
 TEST_F(BootCommands, LongReplyChecksCodeAndSum) {

@@ -136,7 +136,7 @@ class ModelBoot {
         model = std::make_unique<nv7sim::DeviceModel>(config);
         model->setTraceSink([this](const std::string& line) { traced(line); });
         auto port = std::make_unique<SimLinkPort>(*model, clock);
-        pump = std::make_unique<SimLinkPump>(*port);
+        pump = std::make_unique<SimLinkPump>(*port, clock);
         nv7::LinkServices services;
         services.pump = pump.get();
         services.port = std::move(port);

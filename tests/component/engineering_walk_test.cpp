@@ -40,7 +40,7 @@ class BootProgramOnTheLine {
         config.bootModePin = true;
         device = std::make_unique<nv7sim::DeviceModel>(config);
         auto simPort = std::make_unique<nv7test::SimLinkPort>(*device, clock);
-        pump = std::make_unique<nv7test::SimLinkPump>(*simPort);
+        pump = std::make_unique<nv7test::SimLinkPump>(*simPort, clock);
         nv7::TFlashWrConfig record;
         record.fCPUType = cpu == Cpu::RX231 ? 5 : 7;
         nv7::LinkServices services;

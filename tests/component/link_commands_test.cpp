@@ -22,9 +22,12 @@ Bytes accepted(Bytes data = {0x00}) {
 Bytes refused(Bytes data = {0x00}) {
     return rwReply(0x31, std::move(data));
 }
-Bytes padded(Bytes bytes, std::size_t size) {
-    bytes.resize(std::max(bytes.size(), size), 0x00);
-    return bytes;
+// The reply frame grown by zero data bytes to the size the command awaits.
+Bytes padded(const Bytes& frame, std::size_t size) {
+    Bytes data(frame.begin() + 4, frame.begin() + 4 + frame[3]);
+    while (data.size() + 7 < size)
+        data.push_back(0x00);
+    return rwReply(frame[2], data);
 }
 
 class Commands : public ::testing::Test {
@@ -148,9 +151,9 @@ TEST_F(Commands, RwRestartSendsAndSleepsHalfASecond) {
     EXPECT_EQ(elapsedSince(start), 500u);
 }
 
-TEST_F(Commands, DousaModeGetStoresBytesFiveToSevenWhateverTheResponse) {
+TEST_F(Commands, DousaModeGetStoresBytesFiveToSevenOfAnAcceptedReply) {
     std::uint8_t mode = 9, second = 9, option = 9;
-    device->replyNext(padded(refused({0x00, 0x03, 0x04, 0x88}), 16));
+    device->replyNext(padded(accepted({0x00, 0x03, 0x04, 0x88}), 16));
     EXPECT_TRUE(cont->DousaModeGet(mode, second, option));
     EXPECT_EQ(mode, 0x03);
     EXPECT_EQ(second, 0x04);
@@ -158,6 +161,25 @@ TEST_F(Commands, DousaModeGetStoresBytesFiveToSevenWhateverTheResponse) {
     device->silenceNext();
     EXPECT_FALSE(cont->DousaModeGet(mode, second, option));
     EXPECT_EQ(mode, 0x03);  // kept on a time-out
+}
+
+// Values from a reply that is refused, corrupt or answers another query
+// would be written back to the R/W with the save flag: none of them counts.
+TEST_F(Commands, DousaModeGetTakesNoValuesFromABadReply) {
+    Bytes badSum = padded(accepted({0x00, 0x05, 0x06, 0xC8}), 16);
+    badSum[badSum.size() - 2] ^= 0x01;
+    const Bytes replies[] = {padded(refused({0x00, 0x05, 0x06, 0xC8}), 16), badSum,
+                             padded(accepted({0x90, 0x05, 0x06, 0xC8}), 16)};
+    for (const Bytes& reply : replies) {
+        std::uint8_t mode = 1, second = 2, option = 0x08;
+        device->replyNext(reply);
+        const std::uint64_t start = clock.now();
+        EXPECT_FALSE(cont->DousaModeGet(mode, second, option));
+        EXPECT_GE(elapsedSince(start), 1000u);
+        EXPECT_EQ(mode, 1);
+        EXPECT_EQ(second, 2);
+        EXPECT_EQ(option, 0x08);
+    }
 }
 
 TEST_F(Commands, SetRwSpeedSetsTheSpeedBitsAndStopsAtTheSecondAcceptance) {

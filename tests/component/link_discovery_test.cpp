@@ -163,13 +163,19 @@ struct ModelCase {
     bool matches;
 };
 
-TEST_F(Discovery, CheckModelComparesUpToTheFirstZeroByte) {
+// Only the whole name is the supported model: an empty or cut-off one is
+// another device or noise. Blanks or a zero byte may end it.
+TEST_F(Discovery, CheckModelMatchesTheWholeNameOnly) {
     rw.speed = 19200;
     cont->OpenPort(7);
     cont->CommX1().setBaudRate(19200);
     const ModelCase cases[] = {{QByteArray("K505     ", 9), true},
                                {QByteArray("K505\0    ", 9), true},
-                               {QByteArray("\0        ", 9), true},
+                               {QByteArray("\0        ", 9), false},
+                               {QByteArray("K        ", 9), false},
+                               {QByteArray("K50\0     ", 9), false},
+                               {QByteArray("         ", 9), false},
+                               {QByteArray(" K505    ", 9), false},
                                {QByteArray("K5050    ", 9), false},
                                {QByteArray("K506     ", 9), false}};
     for (const ModelCase& c : cases) {

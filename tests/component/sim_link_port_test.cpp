@@ -51,7 +51,7 @@ class Bridge : public testing::Test {
     nv7::SimulatedClock clock{1000};
     nv7sim::DeviceModel device;
     nv7test::SimLinkPort port{device, clock};
-    nv7test::SimLinkPump pump{port};
+    nv7test::SimLinkPump pump{port, clock};
     std::size_t announced = 0;
     nv7::LineErrors errors = 0;
 };
@@ -127,7 +127,7 @@ TEST(BridgeWithController, FindsTheRwAndReadsItsVersionAndModel) {
     nv7::ScopedProcessClock scopedClock{clock};
     nv7sim::DeviceModel device(config(38400));
     auto port = std::make_unique<nv7test::SimLinkPort>(device, clock);
-    nv7test::SimLinkPump pump(*port);
+    nv7test::SimLinkPump pump(*port, clock);
     nv7test::RecordingMemo memo;
     nv7test::RecordingDisplay display;
     nv7::LinkServices services;

@@ -415,7 +415,7 @@ TEST(CommandCheckOnTheModelTest, WalksAnRx231ToItsCommandStateWithTheWindowsLog)
     config.bootModePin = true;
     nv7sim::DeviceModel device(config);
     auto port = std::make_unique<nv7test::SimLinkPort>(device, clock);
-    nv7test::SimLinkPump pump(*port);
+    nv7test::SimLinkPump pump(*port, clock);
     nv7test::RecordingMessageBox messages;
     nv7::WindowServices services;
     services.port = std::move(port);

@@ -76,7 +76,7 @@ class WindowUpdateTest : public ::testing::Test {
         device_->loadFlash(nv7test::makeFirmwareImage("OLD-1.000", 1));
 
         auto port = std::make_unique<nv7test::SimLinkPort>(*device_, clock_);
-        pump_ = std::make_unique<nv7test::SimLinkPump>(*port);
+        pump_ = std::make_unique<nv7test::SimLinkPump>(*port, clock_);
         nv7::WindowServices services;
         services.port = std::move(port);
         services.pump = pump_.get();

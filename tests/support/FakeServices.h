@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/SerialPort.h"
+#include "sim/model/HostLine.h"
 
 // Readable texts in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -69,9 +71,18 @@ class RecordingDisplay : public nv7::OperatorDisplay {
 // The demo codes of config/access.ini.example.
 nv7::AccessSettings demoAccessSettings();
 
+// The pause of a reply wait's pass as the shipped pump makes it, on the
+// simulated clock: up to ms, over at the moment bytes are handed in (woken).
+// deliver hands in what is due now; nextEventMs says when more will be.
+void pauseUntilWoken(nv7::SimulatedClock& clock, std::uint32_t ms, bool& woken,
+                     const std::function<void()>& deliver,
+                     const std::function<std::optional<std::uint64_t>()>& nextEventMs);
+
 // A device behind the serial interface that answers each write with the
-// next scripted reply after a delay on the simulated clock. It is also the
-// message pump: pumping delivers whatever has become due.
+// next scripted reply after a delay on the simulated clock. Replies cross
+// the line at the wire rate of the port's speed and reach the port as the
+// line shape hands them over. It is also the message pump: pumping delivers
+// whatever has become due, and its pause ends when bytes come in.
 class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
   public:
     explicit ScriptedPort(nv7::SimulatedClock& clock) : clock_(clock) {}
@@ -81,9 +92,9 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
         script_.push_back({std::move(bytes), delayMs});
     }
     void silenceNext() { script_.push_back({{}, 0}); }
-    // Bytes that arrive on their own, due at the given time from now.
+    // Bytes that reach the port on their own, whole, at the given time from now.
     void injectLater(Bytes bytes, std::uint32_t delayMs) {
-        pending_.push_back({clock_.now() + delayMs, std::move(bytes)});
+        pending_.push_back({clock_.now() + delayMs, std::move(bytes), false});
     }
 
     void setPortName(const QString& name) override { name_ = name; }
@@ -103,6 +114,11 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;
     std::size_t read(std::uint8_t* data, std::size_t count) override;
     void processMessages() override;
+    void waitForMessages(std::uint32_t ms) override;
+    void wake() override { woken_ = true; }
+    // The plain pause of a pump without an event loop: always the full ms.
+    bool plainPause = false;
+    void setLineShape(const nv7sim::LineShape& shape) { line_ = nv7sim::HostLine(shape); }
 
     // Hands a line error to the controller as the port's event would.
     void raiseLineError(nv7::LineErrors errors) { notifyLineError(errors); }
@@ -127,14 +143,21 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
     struct Pending {
         std::uint64_t due;
         Bytes bytes;
+        bool wireTimed = true;  // crosses the wire from due on; else all there at due
     };
     nv7::SimulatedClock& clock_;
     QString name_;
     std::int32_t baud_ = 0;
     bool open_ = false;
+    std::optional<std::uint64_t> nextEventMs() const;
+    void putDueOnLine();
+
     std::deque<Scripted> script_;
     std::vector<Pending> pending_;
     Bytes arrived_;
+    nv7sim::HostLine line_;
+    std::uint64_t lineFreeMicros_ = 0;
+    bool woken_ = false;
 };
 
 }  // namespace nv7test

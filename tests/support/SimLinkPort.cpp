@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/FakeServices.h"
+
 namespace nv7test {
 
 std::uint32_t SimLinkPort::lineSpeed() const {
@@ -17,6 +19,7 @@ bool SimLinkPort::open(QString* reason) {
     }
     // Whatever the device sent while the port was closed is gone.
     device_.hostRead(lineSpeed(), clock_.now());
+    line_.clear();
     arrived_.clear();
     open_ = true;
     return true;
@@ -37,17 +40,38 @@ std::size_t SimLinkPort::read(std::uint8_t* data, std::size_t count) {
 }
 
 void SimLinkPort::deliverDue() {
-    auto bytes = device_.hostRead(lineSpeed(), clock_.now());
+    line_.arrive(device_.hostReadTimed(lineSpeed(), clock_.now()));
     if (open_ && device_.lineDropped()) {
         open_ = false;
         arrived_.clear();
+        line_.clear();
         notifyLineError(nv7::LineErrorIO);
         return;
     }
+    const std::vector<std::uint8_t> bytes = line_.handOver(clock_.now() * 1000);
     if (!open_ || bytes.empty())
         return;
     arrived_.insert(arrived_.end(), bytes.begin(), bytes.end());
     notifyBytesReceived(bytes.size());
+}
+
+std::optional<std::uint64_t> SimLinkPort::nextEventMs() const {
+    std::optional<std::uint64_t> next = device_.nextOutputTime();
+    if (const auto handOver = line_.nextHandOverMicros()) {
+        const std::uint64_t ms = (*handOver + 999) / 1000;
+        if (!next || ms < *next)
+            next = ms;
+    }
+    return next;
+}
+
+void SimLinkPump::waitForMessages(std::uint32_t ms) {
+    if (plainPause) {
+        clock_.advance(ms);
+        return;
+    }
+    pauseUntilWoken(
+        clock_, ms, woken_, [this] { port_.deliverDue(); }, [this] { return port_.nextEventMs(); });
 }
 
 }  // namespace nv7test

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MessagePump.h"
 #include "platform/SerialPort.h"
 #include "sim/model/DeviceModel.h"
+#include "sim/model/HostLine.h"
 
 namespace nv7test {
 
@@ -37,8 +39,15 @@ class SimLinkPort : public nv7::SerialPort {
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;
     std::size_t read(std::uint8_t* data, std::size_t count) override;
 
-    // What the model has sent by now reaches the port; the event fires.
+    // What the model has sent by now reaches the port, as the line hands it
+    // over; the event fires.
     void deliverDue();
+    // When the next thing happens on the line: a byte handed to the port or a
+    // host byte reaching the device (ms on the simulated clock).
+    std::optional<std::uint64_t> nextEventMs() const;
+
+    // How the adapter hands bytes over; the default is every byte at the wire rate.
+    void setLineShape(const nv7sim::LineShape& shape) { line_ = nv7sim::HostLine(shape); }
 
     nv7sim::DeviceModel& device() { return device_; }
     nv7::FlowControl flowControl() const { return flow_; }
@@ -55,16 +64,26 @@ class SimLinkPort : public nv7::SerialPort {
     nv7::FlowControl flow_ = nv7::FlowControl::None;
     bool open_ = false;
     std::vector<std::uint8_t> arrived_;
+    nv7sim::HostLine line_;
 };
 
-// The message pump of a test: each pass delivers what the model made due.
+// The message pump of a test: each pass delivers what the line has handed
+// over by now. Its pause ends as the shipped pump's does: at the simulated
+// moment the first bytes are handed in, not at the end of the pause.
 class SimLinkPump : public nv7::MessagePump {
   public:
-    explicit SimLinkPump(SimLinkPort& port) : port_(port) {}
+    SimLinkPump(SimLinkPort& port, nv7::SimulatedClock& clock) : port_(port), clock_(clock) {}
     void processMessages() override { port_.deliverDue(); }
+    void waitForMessages(std::uint32_t ms) override;
+    void wake() override { woken_ = true; }
+
+    // The plain pause of a pump without an event loop: always the full ms.
+    bool plainPause = false;
 
   private:
     SimLinkPort& port_;
+    nv7::SimulatedClock& clock_;
+    bool woken_ = false;
 };
 
 }  // namespace nv7test

@@ -61,7 +61,8 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
 
     auto simPort = std::make_unique<SimLinkPort>(*device, clock);
     port = simPort.get();
-    pump = std::make_unique<SimLinkPump>(*port);
+    port->setLineShape(setup.line);
+    pump = std::make_unique<SimLinkPump>(*port, clock);
     ui.pump = pump.get();
     ui.onPowerCycle = [this] { device->powerCycle(clock.now()); };
 

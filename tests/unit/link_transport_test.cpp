@@ -312,7 +312,10 @@ TEST_F(Transport, LineErrorTextsOnlyWithDebugDisplay) {
                   QStringLiteral("<ComError:Frame,Parity,Overrun,Break,IO,Mode,RxOver,TxFull>")}));
 }
 
+// A designed timing case: it counts the passes of 10 ms, so it runs on the
+// plain pause of a pump without an event loop.
 TEST_F(Transport, ReplyWaitAcceptsBytesThatArriveByTheLastPass) {
+    device->plainPause = true;
     ASSERT_TRUE(cont->OpenPort(1));
     // Bytes pumped in at 990 ms are counted in the last pass; later ones are not.
     std::uint64_t start = clock.now();
