@@ -6,15 +6,20 @@ namespace nv7 {
 
 namespace {
 
-// Intel HEX records longer than this are not handled at all.
-constexpr std::uint32_t kIntelHexMaxCount = 128;
-
 constexpr std::uint32_t kIntelData = 0x00;
 constexpr std::uint32_t kIntelExtendedSegment = 0x02;
 constexpr std::uint32_t kIntelExtendedLinear = 0x04;
 
 // Records whose first address has these bits all set are dropped silently.
 constexpr std::uint32_t kSkippedAddressBits = 0xFFF00;
+
+// What the operator reads in the log when a record is refused.
+const char* const kNotHexText = "%1行目: 16進数でない文字があります";
+const char* const kCutShortText = "%1行目: レコードが途中で切れています";
+const char* const kTooLongText = "%1行目: %2バイトを超えるデータレコードは読み込めません";
+const char* const kBadLengthText = "%1行目: レコードの長さが不正です";
+const char* const kChecksumText = "%1行目: チェックサムが一致しません";
+const char* const kOutOfRangeText = "%1行目: データが、範囲外です！！";
 
 int digitValue(QChar character) {
     const unsigned code = character.unicode() & 0xFF;
@@ -27,39 +32,83 @@ int digitValue(QChar character) {
     return 0;
 }
 
-std::uint32_t byteAt(const QString& line, int position) {
-    return hexToInt(fieldAt(line, position, 2));
+// A strict digit: the whole character, not just its low 8 bits.
+int strictDigitValue(QChar character) {
+    const char16_t code = character.unicode();
+    if (code >= u'0' && code <= u'9')
+        return code - u'0';
+    if (code >= u'a' && code <= u'f')
+        return code - u'a' + 10;
+    if (code >= u'A' && code <= u'F')
+        return code - u'A' + 10;
+    return -1;
 }
 
-// Reads count byte fields from a 1-based position; returns their sum mod 256.
-std::uint32_t readBytes(const QString& line, int position, std::uint32_t count,
-                        std::vector<std::uint8_t>& into) {
-    std::uint32_t sum = 0;
-    into.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t value = byteAt(line, position + 2 * static_cast<int>(i));
-        into[i] = static_cast<std::uint8_t>(value);
-        sum += value;
+enum class Decode { Ok, CutShort, NotHex };
+
+// Decodes count byte fields from a 0-based index into `into`; a missing or
+// non-hexadecimal character refuses the whole run.
+Decode decodeBytes(const QString& line, int from, int count, std::vector<std::uint8_t>& into) {
+    into.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int at = from + 2 * i;
+        if (at + 1 >= line.size())
+            return Decode::CutShort;
+        const int high = strictDigitValue(line.at(at));
+        const int low = strictDigitValue(line.at(at + 1));
+        if (high < 0 || low < 0)
+            return Decode::NotHex;
+        into[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high * 16 + low);
     }
+    return Decode::Ok;
+}
+
+std::uint32_t byteSum(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t sum = 0;
+    for (std::uint8_t byte : bytes)
+        sum += byte;
     return sum & 0xFF;
 }
 
+bool isBlank(const QString& line) {
+    for (QChar c : line) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString faultText(const char* text, int lineNumber) {
+    return QString::fromUtf8(text).arg(lineNumber);
+}
+
+// Records the first fault; false, so that the reading stops.
+bool fail(RecordParseResult& result, const QString& why) {
+    result.ok = false;
+    result.fault = why;
+    return false;
+}
+
+bool failDecode(RecordParseResult& result, Decode decode, int lineNumber) {
+    return fail(result,
+                faultText(decode == Decode::NotHex ? kNotHexText : kCutShortText, lineNumber));
+}
+
 // Applies the window test to a good record; false when reading must stop.
-bool placeData(const RomWindowBounds& window, std::uint32_t address,
-               const std::vector<std::uint8_t>& data, RomImageStream& image,
-               RecordParseResult& result) {
+bool placeData(const RomWindowBounds& window, std::uint32_t address, const std::uint8_t* data,
+               std::size_t count, RomImageStream& image, RecordParseResult& result,
+               int lineNumber) {
     switch (placeRecord(window, address)) {
         case RecordPlacement::Store:
             image.seek(static_cast<std::size_t>(address - window.start));
-            image.write(data.data(), data.size());
-            result.total += data.size();
+            image.write(data, count);
+            result.total += count;
             return true;
         case RecordPlacement::Skip:
             return true;
         case RecordPlacement::OutOfRange:
-            result.ok = false;
             result.outOfRange = true;
-            return false;
+            return fail(result, faultText(kOutOfRangeText, lineNumber));
     }
     return false;
 }
@@ -90,80 +139,78 @@ RecordPlacement placeRecord(const RomWindowBounds& window, std::uint32_t address
     return RecordPlacement::OutOfRange;
 }
 
-RecordParseResult parseIntelHexRecords(const QStringList& lines, RomImageStream& image,
-                                       const RomWindowBounds& window) {
-    RecordParseResult result;
-    // Type 02 sets it to segment * 16, type 04 to the upper 16 address bits;
-    // the later record wins, as Intel HEX defines.
-    std::uint32_t base = 0;
-    std::vector<std::uint8_t> data;
-    for (const QString& line : lines) {
-        // Position 1 holds the start character, which is not examined.
-        const std::uint32_t count = byteAt(line, 2);
-        const std::uint32_t offset = hexToInt(fieldAt(line, 4, 4));
-        const std::uint32_t type = byteAt(line, 8);
-        const std::uint32_t headerSum = (count + (offset >> 8) + (offset & 0xFF) + type) & 0xFF;
-        if (count > kIntelHexMaxCount)
-            continue;
+bool IntelHexRecordReader::takeLine(const QString& line) {
+    ++lineNumber_;
+    if (!result_.ok)
+        return false;
+    if (isBlank(line))
+        return true;
+    // Position 0 holds the start character, which is not examined. The header
+    // is count, two address bytes and type; the checksum follows the data.
+    std::vector<std::uint8_t> record;
+    Decode decode = decodeBytes(line, 1, 4, record);
+    if (decode != Decode::Ok)
+        return failDecode(result_, decode, lineNumber_);
+    const std::uint32_t count = record[0];
+    const std::uint32_t offset = (static_cast<std::uint32_t>(record[1]) << 8) | record[2];
+    const std::uint32_t type = record[3];
+    decode = decodeBytes(line, 1, static_cast<int>(count) + 5, record);
+    if (decode != Decode::Ok)
+        return failDecode(result_, decode, lineNumber_);
+    const std::uint8_t* data = record.data() + 4;
 
-        if (type == kIntelExtendedSegment || type == kIntelExtendedLinear) {
-            const std::uint32_t value = hexToInt(fieldAt(line, 10, 4));
-            const std::uint32_t checksum = byteAt(line, 14);
-            if (((headerSum + (value >> 8) + (value & 0xFF) + checksum) & 0xFF) != 0) {
-                result.ok = false;  // the base stays as it was
-                continue;
-            }
-            base = type == kIntelExtendedSegment ? value * 16 : value << 16;
-        } else if (type == kIntelData) {
-            const std::uint32_t dataSum = readBytes(line, 10, count, data);
-            const std::uint32_t checksum = byteAt(line, 10 + 2 * static_cast<int>(count));
-            if (((headerSum + dataSum + checksum) & 0xFF) != 0) {
-                result.ok = false;
-                continue;
-            }
-            if (!placeData(window, offset + base, data, image, result))
-                break;
+    if (type == kIntelData) {
+        if (count > kIntelHexMaxDataBytes) {
+            return fail(result_, faultText(kTooLongText, lineNumber_).arg(kIntelHexMaxDataBytes));
         }
+    } else if (type == kIntelExtendedSegment || type == kIntelExtendedLinear) {
+        if (count != 2)
+            return fail(result_, faultText(kBadLengthText, lineNumber_));
+    } else {
+        return true;  // no data and no address: ignored
     }
-    return result;
+    if (byteSum(record) != 0)
+        return fail(result_, faultText(kChecksumText, lineNumber_));
+    if (type == kIntelData) {
+        return placeData(window_, offset + base_, data, count, image_, result_, lineNumber_);
+    }
+    const std::uint32_t value = (static_cast<std::uint32_t>(data[0]) << 8) | data[1];
+    base_ = type == kIntelExtendedSegment ? value * 16 : value << 16;
+    return true;
 }
 
-RecordParseResult parseMotorolaRecords(const QStringList& lines, RomImageStream& image,
-                                       const RomWindowBounds& window) {
-    RecordParseResult result;
-    std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> addressBytes;
-    for (const QString& line : lines) {
-        const QString kind = fieldAt(line, 1, 2);
-        int addressLength;
-        if (kind == QLatin1String("S2")) {
-            addressLength = 3;
-        } else if (kind == QLatin1String("S3")) {
-            addressLength = 4;
-        } else {
-            continue;
-        }
-        const std::uint32_t count = byteAt(line, 3);
-        const std::uint32_t addressSum = readBytes(line, 5, addressLength, addressBytes);
-        std::uint32_t address = 0;
-        for (std::uint8_t byte : addressBytes)
-            address = (address << 8) | byte;
-
-        const int dataPosition = 5 + 2 * addressLength;
-        const std::uint32_t dataLength =
-            count > static_cast<std::uint32_t>(addressLength) ? count - addressLength - 1 : 0;
-        const std::uint32_t dataSum = readBytes(line, dataPosition, dataLength, data);
-        const std::uint32_t checksum =
-            byteAt(line, dataPosition + 2 * static_cast<int>(dataLength));
-        // The checksum is the ones' complement of count, address and data.
-        if (((count + addressSum + dataSum + checksum) & 0xFF) != 0xFF) {
-            result.ok = false;
-            continue;
-        }
-        if (!placeData(window, address, data, image, result))
-            break;
+bool MotorolaRecordReader::takeLine(const QString& line) {
+    ++lineNumber_;
+    if (!result_.ok)
+        return false;
+    int addressLength;
+    if (line.startsWith(QLatin1String("S2"))) {
+        addressLength = 3;
+    } else if (line.startsWith(QLatin1String("S3"))) {
+        addressLength = 4;
+    } else {
+        return true;
     }
-    return result;
+    // The count covers address, data and checksum.
+    std::vector<std::uint8_t> record;
+    Decode decode = decodeBytes(line, 2, 1, record);
+    if (decode != Decode::Ok)
+        return failDecode(result_, decode, lineNumber_);
+    const int count = record[0];
+    if (count < addressLength + 1)
+        return fail(result_, faultText(kBadLengthText, lineNumber_));
+    decode = decodeBytes(line, 2, count + 1, record);
+    if (decode != Decode::Ok)
+        return failDecode(result_, decode, lineNumber_);
+    // The checksum is the ones' complement of count, address and data.
+    if (byteSum(record) != 0xFF)
+        return fail(result_, faultText(kChecksumText, lineNumber_));
+    std::uint32_t address = 0;
+    for (int i = 1; i <= addressLength; ++i)
+        address = (address << 8) | record[static_cast<std::size_t>(i)];
+    const std::size_t dataLength = static_cast<std::size_t>(count - addressLength - 1);
+    return placeData(window_, address, record.data() + 1 + addressLength, dataLength, image_,
+                     result_, lineNumber_);
 }
 
 }  // namespace nv7

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 
 #include "image/RomImageStream.h"
@@ -11,7 +10,9 @@ namespace nv7 {
 // Value of a run of hexadecimal digits, read from the last character to the
 // first with weights 1, 16, 256 ... Characters that are no hexadecimal digit
 // add nothing but still take their weight; only the low 8 bits of each
-// character count. Empty text is 0. Wraps modulo 2^32.
+// character count. Empty text is 0. Wraps modulo 2^32. The controller's
+// HexToInt; the record readers do not use it, since they refuse a field that
+// is not all hexadecimal digits instead of reading it as 0.
 std::uint32_t hexToInt(const QString& text);
 
 // The field of length characters at a 1-based position; empty or cut short
@@ -36,21 +37,53 @@ RecordPlacement placeRecord(const RomWindowBounds& window, std::uint32_t address
 
 // What a parser did to the image.
 struct RecordParseResult {
-    bool ok = true;           // no bad checksum and no record out of range
+    bool ok = true;           // no fault in any record read
     bool outOfRange = false;  // reading stopped at a record outside the window
     std::uint64_t total = 0;  // data bytes written into the image
+    QString fault;            // the line and what is wrong with it; empty while ok
 };
 
-// Lays Intel HEX records (types 00, 02 and 04) over the image as it is.
-// Records with a byte count above 128 and every other type are ignored
-// unchecked. A bad checksum fails the load but reading goes on.
-RecordParseResult parseIntelHexRecords(const QStringList& lines, RomImageStream& image,
-                                       const RomWindowBounds& window);
+// Lays Intel HEX records (types 00, 02 and 04) into an image, a line at a
+// time, so that a file is never held whole. Every field must be complete and
+// hexadecimal, and a data record must fit the loader whole; records of the
+// other types are checked for that much and otherwise ignored. The first
+// fault ends the reading: the caller throws the image away.
+class IntelHexRecordReader {
+  public:
+    IntelHexRecordReader(RomImageStream& image, const RomWindowBounds& window)
+        : image_(image), window_(window) {}
+    // False once the load has failed and reading must stop.
+    bool takeLine(const QString& line);
+    const RecordParseResult& result() const { return result_; }
 
-// Lays S2 and S3 records over the image as it is (the caller blanks it
-// first); every other line is ignored. A bad checksum fails the load but
-// reading goes on.
-RecordParseResult parseMotorolaRecords(const QStringList& lines, RomImageStream& image,
-                                       const RomWindowBounds& window);
+  private:
+    RomImageStream& image_;
+    RomWindowBounds window_;
+    RecordParseResult result_;
+    int lineNumber_ = 0;
+    // Type 02 sets it to segment * 16, type 04 to the upper 16 address bits;
+    // the later record wins, as Intel HEX defines.
+    std::uint32_t base_ = 0;
+};
+
+// Lays S2 and S3 records into an image (the caller blanks it first), a line
+// at a time; every other line is ignored. The checks and the end at the
+// first fault are those of the Intel HEX reader.
+class MotorolaRecordReader {
+  public:
+    MotorolaRecordReader(RomImageStream& image, const RomWindowBounds& window)
+        : image_(image), window_(window) {}
+    bool takeLine(const QString& line);
+    const RecordParseResult& result() const { return result_; }
+
+  private:
+    RomImageStream& image_;
+    RomWindowBounds window_;
+    RecordParseResult result_;
+    int lineNumber_ = 0;
+};
+
+// The largest data record the Intel HEX reader takes.
+constexpr std::uint32_t kIntelHexMaxDataBytes = 128;
 
 }  // namespace nv7

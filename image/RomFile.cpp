@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <array>
+
+#include "platform/RegularFile.h"
 
 namespace nv7 {
 
@@ -23,22 +26,52 @@ QStringList splitTextLines(const QByteArray& contents) {
     return lines;
 }
 
-bool readTextLines(const QString& path, QStringList& lines, QString& error) {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        error = QStringLiteral("Cannot read %1: it is a directory").arg(path);
+bool readTextLines(const QString& path, const TextLineSink& take, QString& error) {
+    QFile file;
+    if (!openRegularFile(file, path, kRomFileMaxBytes, error))
         return false;
+    QByteArray line;
+    line.reserve(kRomFileKeptLineLength);
+    bool lineOpen = false;  // characters have come since the last line end
+    bool afterCr = false;   // an LF right after a CR ends no further line
+    qint64 total = 0;
+    std::array<char, 64 * 1024> chunk;
+    for (;;) {
+        const qint64 count = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (count < 0) {
+            error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        if (count == 0)
+            break;
+        // The file may have grown since it was measured.
+        total += count;
+        if (total > kRomFileMaxBytes) {
+            error = QStringLiteral("Cannot read %1: it is larger than %2")
+                        .arg(path, byteSizeText(kRomFileMaxBytes));
+            return false;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            if (c == '\n' && afterCr) {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (c == '\r' || c == '\n') {
+                if (!take(QString::fromLatin1(line)))
+                    return true;
+                line.resize(0);
+                lineOpen = false;
+            } else {
+                lineOpen = true;
+                if (line.size() < kRomFileKeptLineLength)
+                    line.append(c);
+            }
+        }
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    lines = splitTextLines(contents);
+    if (lineOpen)
+        take(QString::fromLatin1(line));
     return true;
 }
 

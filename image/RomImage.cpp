@@ -13,23 +13,68 @@ namespace nv7 {
 namespace {
 
 const QString kOutOfRangeMessage = QStringLiteral("データが、範囲外です！！");
+const QString kNoDataText = QStringLiteral("ROM領域に書き込むデータがありません");
 
-// The end of either parser: a failed load leaves a blank image that may not
-// be programmed.
-bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result) {
-    if (result.outOfRange && cont.Messages() != nullptr) {
-        cont.Messages()->showMessage(kOutOfRangeMessage);
-    }
+// A blank image of the controller's size for a load to fill: the
+// controller's image changes only once the whole file has been read.
+RomImageStream blankImageLike(const RomImageStream& image) {
+    RomImageStream blank;
+    blank.setSize(image.size());
+    return blank;
+}
+
+// The end of either parser.
+// - A faulty record: the fault goes to the log and the image is left blank
+//   and not loaded, so that nothing half read, and not the image from before
+//   either, can be programmed in the belief that it is the file's.
+// - No data byte in the ROM window: the file holds no firmware at all; the
+//   image and RomDataLoaded stay as they were.
+// - Otherwise the read image replaces the controller's.
+bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result,
+                    RomImageStream&& loaded) {
     if (!result.ok) {
+        cont.AddLog(result.fault, true);
+        if (result.outOfRange && cont.Messages() != nullptr)
+            cont.Messages()->showMessage(kOutOfRangeMessage);
         cont.RomImage.fill(0xFF);
         cont.RomImage.seek(0);
         cont.RomDataLoaded = false;
         return false;
     }
-    if (result.total > 0) {
-        cont.AddLog(QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(result.total));
+    if (result.total == 0) {
+        cont.AddLog(kNoDataText, true);
+        return false;
     }
+    cont.RomImage = std::move(loaded);
+    cont.RomImage.seek(0);
+    cont.AddLog(QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(result.total));
     return true;
+}
+
+template <typename Reader>
+bool parseLines(TFlashWrRXCont& cont, const QStringList& lines, RomImageStream&& loaded) {
+    Reader reader(loaded, {cont.RomStart, cont.RomEnd});
+    for (const QString& line : lines) {
+        if (!reader.takeLine(line))
+            break;
+    }
+    return finishRomParse(cont, reader.result(), std::move(loaded));
+}
+
+// Streams the file through the reader; the file is never held whole.
+template <typename Reader>
+bool loadFile(TFlashWrRXCont& cont, const QString& path) {
+    RomImageStream loaded = blankImageLike(cont.RomImage);
+    Reader reader(loaded, {cont.RomStart, cont.RomEnd});
+    const TextLineSink take = [&reader](const QString& line) { return reader.takeLine(line); };
+    if (!readTextLines(path, take, cont.LastRomFileErrorText)) {
+        cont.LastRomFileError = TFlashWrRXCont::RomFileError::Unreadable;
+        return false;
+    }
+    const bool result = finishRomParse(cont, reader.result(), std::move(loaded));
+    if (result)
+        cont.RomDataLoaded = true;
+    return result;
 }
 
 }  // namespace
@@ -75,44 +120,25 @@ bool TFlashWrRXCont::LoadRomData(const QString& path) {
 }
 
 bool TFlashWrRXCont::LoadHexFile(const QString& path) {
-    QStringList lines;
-    if (!readTextLines(path, lines, LastRomFileErrorText)) {
-        LastRomFileError = RomFileError::Unreadable;
-        return false;
-    }
-    const bool result = ParseIntelHex(lines);
-    if (result)
-        RomDataLoaded = true;
-    return result;
+    return loadFile<IntelHexRecordReader>(*this, path);
 }
 
 bool TFlashWrRXCont::LoadMotFile(const QString& path) {
-    QStringList lines;
-    if (!readTextLines(path, lines, LastRomFileErrorText)) {
-        LastRomFileError = RomFileError::Unreadable;
-        return false;
-    }
-    const bool result = ParseMotorola(lines);
-    if (result)
-        RomDataLoaded = true;
-    return result;
+    return loadFile<MotorolaRecordReader>(*this, path);
 }
 
 std::int32_t TFlashWrRXCont::HexToInt(const QString& text) {
     return static_cast<std::int32_t>(hexToInt(text));
 }
 
-// Intel HEX records go over the image as it is: a file of an end record
-// only leaves the image (the embedded firmware, say) unchanged.
+// Both start from a blank image: a file's gaps are blank, never what the
+// image held before.
 bool TFlashWrRXCont::ParseIntelHex(const QStringList& lines) {
-    const RecordParseResult result = parseIntelHexRecords(lines, RomImage, {RomStart, RomEnd});
-    return finishRomParse(*this, result);
+    return parseLines<IntelHexRecordReader>(*this, lines, blankImageLike(RomImage));
 }
 
 bool TFlashWrRXCont::ParseMotorola(const QStringList& lines) {
-    RomImage.fill(0xFF);
-    const RecordParseResult result = parseMotorolaRecords(lines, RomImage, {RomStart, RomEnd});
-    return finishRomParse(*this, result);
+    return parseLines<MotorolaRecordReader>(*this, lines, blankImageLike(RomImage));
 }
 
 void TFlashWrRXCont::CopyRomImage(const QByteArray& bytes) {

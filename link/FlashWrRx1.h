@@ -208,7 +208,7 @@ class TFlashWrRXCont {
     // ---- ROM image ----------------------------------------------------------
     // Why LoadRomData returned false, beyond the result itself.
     enum class RomFileError {
-        None,                  // loaded, or the records failed (image blank, not loaded)
+        None,                  // loaded, or the records failed (see LoadRomData)
         UnsupportedExtension,  // neither ".HEX" nor ".MOT": nothing changed, nothing logged
         Unreadable,            // could not be opened or read: nothing changed, nothing logged
     };
@@ -220,12 +220,19 @@ class TFlashWrRXCont {
     // window was enlarged after the image was sized) count as 0xFF.
     std::uint16_t RomImageCrc();
     // Loads a ".HEX" or ".MOT" file (extension in any case), then logs
-    // "CRC: XXXX". An unreadable file is no exception here: false, with
-    // LastRomFileError Unreadable and LastRomFileErrorText naming the file and
-    // the reason, for the caller to show; the image stays as it was.
+    // "CRC: XXXX". The file is read into a blank image that replaces the
+    // controller's only when the load succeeds. A faulty record fails the
+    // load with the fault in the log (forced) and leaves the image blank and
+    // not loaded; a file that puts no data byte into the ROM window fails
+    // with its reason in the log and leaves the image as it was. A file that
+    // is not a regular file, is larger than kRomFileMaxBytes or cannot be
+    // read is no exception here: false, with LastRomFileError Unreadable and
+    // LastRomFileErrorText naming the file and the reason, for the caller to
+    // show; the image stays as it was.
     bool LoadRomData(const QString& path);
     bool LoadHexFile(const QString& path);
     bool LoadMotFile(const QString& path);
+    // The loaders' parsing on lines already in memory; the file loads stream.
     bool ParseIntelHex(const QStringList& lines);
     bool ParseMotorola(const QStringList& lines);
     static std::int32_t HexToInt(const QString& text);

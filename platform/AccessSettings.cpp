@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/RegularFile.h"
+
 namespace nv7 {
 
 namespace {
@@ -17,12 +19,34 @@ bool isPrintableAscii(const QByteArray& value) {
     return true;
 }
 
-QByteArray unquote(QByteArray value) {
-    value = value.trimmed();
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
-        return value.mid(1, value.size() - 2);
+bool isBlankCharacter(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Text up to a ';' that starts a comment: at the start or after a blank, so
+// that a code may still hold a ';' of its own.
+QByteArray withoutComment(const QByteArray& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == ';' && (i == 0 || isBlankCharacter(text.at(i - 1))))
+            return text.left(i);
     }
-    return value;
+    return text;
+}
+
+// The value of a key: in double quotes, which keep blanks at its ends and any
+// ';', followed by nothing or a comment; otherwise the text before a comment,
+// without blanks at its ends.
+QByteArray valueOf(const QByteArray& text) {
+    const QByteArray value = text.trimmed();
+    if (value.startsWith('"')) {
+        const int close = value.indexOf('"', 1);
+        if (close > 0) {
+            const QByteArray rest = value.mid(close + 1).trimmed();
+            if (rest.isEmpty() || rest.startsWith(';'))
+                return value.mid(1, close - 1);
+        }
+    }
+    return withoutComment(value).trimmed();
 }
 
 void appendProblem(QString& problem, const QString& text) {
@@ -50,34 +74,49 @@ std::optional<AccessCode> checkCode(const std::optional<QByteArray>& value, cons
 }  // namespace
 
 AccessSettings parseAccessSettings(const QByteArray& text, const QString& source) {
-    std::optional<QByteArray> programModeCode, idCode1, idCode2;
+    struct Key {
+        const char* name;
+        std::optional<QByteArray> value;
+        bool repeated = false;
+    };
+    Key keys[] = {{"ProgramModeCode", {}}, {"IdCode1", {}}, {"IdCode2", {}}};
+    // Editors on other systems often start a UTF-8 file with a byte-order mark.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
     bool inAccessGroup = false;
-    for (const QByteArray& rawLine : text.split('\n')) {
+    for (const QByteArray& rawLine : body.split('\n')) {
         const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
         if (line.startsWith('[')) {
-            inAccessGroup = line == "[access]";
+            inAccessGroup = withoutComment(line).trimmed() == "[access]";
             continue;
         }
         const int equals = line.indexOf('=');
         if (!inAccessGroup || equals < 0)
             continue;
-        const QByteArray key = line.left(equals).trimmed();
-        const QByteArray value = unquote(line.mid(equals + 1));
-        if (key == "ProgramModeCode")
-            programModeCode = value;
-        if (key == "IdCode1")
-            idCode1 = value;
-        if (key == "IdCode2")
-            idCode2 = value;
+        const QByteArray name = line.left(equals).trimmed();
+        for (Key& key : keys) {
+            if (name != key.name)
+                continue;
+            // Which of two values was meant cannot be known; neither is taken.
+            key.repeated = key.repeated || key.value.has_value();
+            key.value = valueOf(line.mid(equals + 1));
+        }
     }
     AccessSettings settings;
     settings.source = source;
-    settings.ProgramModeCode =
-        checkCode(programModeCode, "ProgramModeCode", kProgramModeCodeLength, settings.problem);
-    settings.IdCode1 = checkCode(idCode1, "IdCode1", kIdCodeLength, settings.problem);
-    settings.IdCode2 = checkCode(idCode2, "IdCode2", kIdCodeLength, settings.problem);
+    std::optional<AccessCode>* codes[] = {&settings.ProgramModeCode, &settings.IdCode1,
+                                          &settings.IdCode2};
+    const int lengths[] = {kProgramModeCodeLength, kIdCodeLength, kIdCodeLength};
+    for (int i = 0; i < 3; ++i) {
+        if (keys[i].repeated) {
+            appendProblem(
+                settings.problem,
+                QStringLiteral("%1 is given more than once").arg(QLatin1String(keys[i].name)));
+            continue;
+        }
+        *codes[i] = checkCode(keys[i].value, keys[i].name, lengths[i], settings.problem);
+    }
     if (!settings.problem.isEmpty()) {
         settings.problem = QStringLiteral("%1: %2").arg(source, settings.problem);
     }
@@ -85,14 +124,24 @@ AccessSettings parseAccessSettings(const QByteArray& text, const QString& source
 }
 
 AccessSettings loadAccessSettingsFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString error;
+    QByteArray text;
+    if (openRegularFile(file, path, kAccessSettingsMaxBytes, error)) {
+        // One byte over the bound tells a file that grew after it was measured.
+        text = file.read(kAccessSettingsMaxBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        else if (text.size() > kAccessSettingsMaxBytes)
+            error = QStringLiteral("Cannot read %1: it is larger than %2")
+                        .arg(path, byteSizeText(kAccessSettingsMaxBytes));
+    }
+    if (!error.isEmpty()) {
         AccessSettings settings;
-        settings.problem =
-            QStringLiteral("access settings %1 cannot be read: %2").arg(path, file.errorString());
+        settings.problem = QStringLiteral("access settings cannot be read: %1").arg(error);
         return settings;
     }
-    return parseAccessSettings(file.readAll(), path);
+    return parseAccessSettings(text, path);
 }
 
 QStringList accessSettingsSearchPaths() {

@@ -36,12 +36,20 @@ struct AccessSettings {
 constexpr int kProgramModeCodeLength = 9;
 constexpr int kIdCodeLength = 16;
 
+// The largest access file read: a few lines are expected, so anything near
+// this is no access file.
+constexpr qint64 kAccessSettingsMaxBytes = 1024 * 1024;
+
 // Parses the text of an access file. Values are printable ASCII of the exact
-// length; double quotes around a value keep blanks at its ends.
+// length; double quotes around a value keep blanks at its ends. A UTF-8
+// byte-order mark is skipped, and a ';' at the start of a line or after a
+// blank starts a comment. A key given twice counts as missing, with a
+// problem naming it.
 AccessSettings parseAccessSettings(const QByteArray& text, const QString& source);
 
-// Reads one file; a file that cannot be read gives a settings record with
-// every key missing and the reason in problem.
+// Reads one file; a file that cannot be read, is not a regular file or is
+// larger than kAccessSettingsMaxBytes gives a settings record with every key
+// missing and the reason in problem. A FIFO never blocks the read.
 AccessSettings loadAccessSettingsFile(const QString& path);
 
 // The XDG configuration locations, per-user first, each followed by

@@ -51,6 +51,11 @@ QStringList UpdateSequence::AdviceLines(std::int32_t failClass) {
     }
 }
 
+QString UpdateSequence::AccessSettingsAdvice(const QString& file) {
+    return QStringLiteral("アクセス設定ファイル（%1）のコードが正しいか確認してください。")
+        .arg(file);
+}
+
 bool UpdateSequence::OpenConfiguredPort() {
     const auto number = PortNumberOf(cont_.CommX1().portName());
     if (!number || *number < 0 || *number > 255)
@@ -62,6 +67,7 @@ bool UpdateSequence::OpenConfiguredPort() {
 // found half-way would leave it in program mode for nothing.
 bool UpdateSequence::AccessSettingsReady() {
     const AccessSettings access = cont_.ReadAccessSettings();
+    accessFile_ = access.source;
     const bool needsProgramCode = !cont_.ReWriteMode && settings_.UserBootMode;
     if (access.IdCode1 && access.IdCode2 && (access.ProgramModeCode || !needsProgramCode)) {
         return true;
@@ -75,6 +81,7 @@ bool UpdateSequence::RunUpdate() {
     ok_ = true;
     ifbPrepared_ = false;
     speedChanged_ = false;
+    codeRefused_ = false;
     state_.FailClass = 0;
     if (!cont_.RomDataLoaded) {
         Log(QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください"));
@@ -194,6 +201,7 @@ void UpdateSequence::EnterProgramMode() {
         Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
         cont_.RxClear();
     } else {
+        codeRefused_ = cont_.ProgModeRefused;
         Log(QStringLiteral("NG: SetProgMode"));
     }
 }
@@ -217,6 +225,7 @@ void UpdateSequence::BootSteps() {
                 break;
             case 1:
                 ok_ = cont_.IdCodeCheck(userBoot);
+                codeRefused_ = !ok_;
                 break;
             case 2:
                 ok_ = cont_.EraseUserArea(userBoot);
@@ -338,6 +347,10 @@ void UpdateSequence::Close() {
         display_.setUpdateCommandsEnabled(false);
         for (const QString& line : AdviceLines(state_.FailClass))
             Log(line);
+        // A wrong code in the settings file fails every run the same way,
+        // whatever the designed advice says about power-cycling and retrying.
+        if (codeRefused_)
+            Log(AccessSettingsAdvice(accessFile_));
     }
     ui_.ProcessMessages();
     ui_.WaitForConfirm();

@@ -39,6 +39,9 @@ class UpdateSequence {
 
     // The advice lines for a failure class.
     static QStringList AdviceLines(std::int32_t failClass);
+    // The line added to them when the R/W refused a code from the access
+    // settings file: the program-mode code, or an ID code.
+    static QString AccessSettingsAdvice(const QString& file);
 
   private:
     void Log(const QString& text) { ui_.WriteLog(text, true); }
@@ -67,6 +70,8 @@ class UpdateSequence {
     bool ok_ = true;
     bool ifbPrepared_ = false;
     bool speedChanged_ = false;
+    QString accessFile_;        // where the codes of this run came from
+    bool codeRefused_ = false;  // the R/W refused the program-mode code or an ID code
 };
 
 }  // namespace nv7

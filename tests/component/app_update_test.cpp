@@ -53,6 +53,8 @@ struct FailureCase {
     // A half-erased or half-written flash holds no firmware that could answer
     // after the power cycle, so the restore of the speed cannot succeed then.
     bool speedRestored;
+    // The R/W refused a code of the access settings file: the advice names it.
+    bool namesAccessFile;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -75,7 +77,11 @@ TEST_P(UpdateFailures, EndNgWithTheClassAndItsAdviceAndStillRestoreTheLink) {
     EXPECT_EQ(rw.state.FailClass, c.failClass);
     ASSERT_TRUE(log.contains(kNg));
     EXPECT_FALSE(log.contains(kOk));
-    const QStringList advice = nv7::UpdateSequence::AdviceLines(c.failClass);
+    QStringList advice = nv7::UpdateSequence::AdviceLines(c.failClass);
+    if (c.namesAccessFile) {
+        advice << QStringLiteral(
+            "アクセス設定ファイル（demo）のコードが正しいか確認してください。");
+    }
     EXPECT_EQ(log.mid(log.size() - advice.size()), advice);
     // The restore of the speed still runs, with its power-cycle prompt.
     EXPECT_TRUE(log.contains(c.speedRestored ? QStringLiteral("ボーレート復元 : OK")
@@ -91,17 +97,20 @@ TEST_P(UpdateFailures, EndNgWithTheClassAndItsAdviceAndStillRestoreTheLink) {
 INSTANTIATE_TEST_SUITE_P(
     Classes, UpdateFailures,
     ::testing::Values(
-        // name, faults, NG line, class, flash holds the image, speed restored
+        // name, faults, NG line, class, flash holds the image, speed restored,
+        // advice names the access file
         FailureCase{"IdCheck",
                     {"error:boot-60:0:11"},
                     QStringLiteral("ID照合         : NG"),
                     1,
                     false,
+                    true,
                     true},
         FailureCase{"Erase",
                     {"error:boot-59@FFFFB000::51"},
                     QStringLiteral("イレース       : NG"),
                     2,
+                    false,
                     false,
                     false},
         FailureCase{"Write",
@@ -109,16 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("ライト         : NG"),
                     3,
                     false,
+                    false,
                     false},
-        FailureCase{"Verify", {"badcrc"}, QStringLiteral("ベリファイ     : NG"), 4, true, true},
+        FailureCase{
+            "Verify", {"badcrc"}, QStringLiteral("ベリファイ     : NG"), 4, true, true, false},
         FailureCase{"BootSetUp",
                     {"error:boot-10:0:21"},
                     QStringLiteral("書込設定       : NG"),
                     0,
                     false,
-                    true},
-        FailureCase{
-            "ProgramModeRefused", {"refuse"}, QStringLiteral("NG: SetProgMode"), 0, false, true}),
+                    true,
+                    false},
+        FailureCase{"ProgramModeRefused",
+                    {"refuse"},
+                    QStringLiteral("NG: SetProgMode"),
+                    0,
+                    false,
+                    true,
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Update, WithoutRomDataOnlyTheOneLine) {

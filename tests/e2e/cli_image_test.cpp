@@ -1,12 +1,14 @@
 // nv7update-cli image: the program as a user runs it, on fixture files, the
 // embedded firmware and toolchain-made files of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <vector>
 
 #include "unit/image_test_support.h"
@@ -82,8 +84,14 @@ TEST(CliImage, FileLoadsPrintTheLogResultAndExitStatus) {
          0,
          {QStringLiteral("プログラムデータ読み込み終了[7Bytes]"), QString(), kOk},
          ""},
-        {"s2_out_of_range.mot", 1, {crcLine(blank), kNg}, "データが、範囲外です！！"},
-        {"bad_data_checksum.hex", 1, {crcLine(blank), kNg}, ""},
+        {"s2_out_of_range.mot",
+         1,
+         {QStringLiteral("1行目: データが、範囲外です！！"), crcLine(blank), kNg},
+         "データが、範囲外です！！"},
+        {"bad_data_checksum.hex",
+         1,
+         {QStringLiteral("3行目: チェックサムが一致しません"), crcLine(blank), kNg},
+         ""},
         {"tool_objcopy.s19", 1, {kNg}, "not a ROM data file"},
         {"missing.HEX", 2, {}, "missing.HEX"},
     };
@@ -127,6 +135,68 @@ TEST(CliImage, UsageErrorsExitWithTwo) {
     const CliRun help = runCli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.join(QLatin1Char('\n')).contains(QStringLiteral("image [FILE]")));
+}
+
+// Files that hold no firmware, or a record the loader cannot take, end NG
+// with the reason; the gaps of a good file are blank.
+TEST(CliImage, FilesWithoutFirmwareOrWithFaultyRecordsFail) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&dir](const char* name, const QByteArray& content) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    std::vector<std::uint8_t> gapped(262144, 0xFF);
+    const std::uint8_t first[] = {0x11, 0x22, 0x33, 0x44};
+    const std::uint8_t second[] = {0xA5, 0x5A, 0xC3};
+    std::copy(std::begin(first), std::end(first), gapped.begin());
+    std::copy(std::begin(second), std::end(second), gapped.begin() + 0x100);
+    const std::vector<std::uint8_t> blank(262144, 0xFF);
+    const QString noData = QStringLiteral("ROM領域に書き込むデータがありません");
+    struct Case {
+        QString path;
+        int exitCode;
+        QStringList out;
+    };
+    const Case cases[] = {
+        {write("empty.MOT", QByteArray()), 1, {noData, crcLine(blank), kNg}},
+        {write("junk.mot", "This is no firmware.\r\n\x01\x02\xFF\r\n"),
+         1,
+         {noData, crcLine(blank), kNg}},
+        {fixturePath(QStringLiteral("end_record_only.hex")), 1, {noData, crcLine(blank), kNg}},
+        {fixturePath(QStringLiteral("count_limit.hex")),
+         1,
+         {QStringLiteral("2行目: 128バイトを超えるデータレコードは読み込めません"), crcLine(blank),
+          kNg}},
+        {fixturePath(QStringLiteral("not_hex_data.hex")),
+         1,
+         {QStringLiteral("2行目: 16進数でない文字があります"), crcLine(blank), kNg}},
+        {fixturePath(QStringLiteral("type04_data.hex")),
+         0,
+         {QStringLiteral("プログラムデータ読み込み終了[7Bytes]"), crcLine(gapped), kOk}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const CliRun run = runCli({QStringLiteral("image"), c.path});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, c.out) << run.out.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
+// A FIFO named like a ROM data file is refused at once instead of blocking.
+TEST(CliImage, AFifoIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("firmware.MOT"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CliRun run = runCli({QStringLiteral("image"), fifo});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(fifo) && run.err.contains(QStringLiteral("FIFO")))
+        << run.err.toStdString();
 }
 
 // The toolchain's HEX and S-record forms of the embedded firmware load to the

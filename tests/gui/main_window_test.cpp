@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "GuiTestSupport.h"
 #include "dialogs/ABOUT.h"
@@ -443,8 +444,39 @@ TEST_F(DropTest, BrokenRecordsOfAnAcceptedKindSayNgAndUnloadTheImage) {
     const QString broken =
         write(QStringLiteral("broken.hex"), {QStringLiteral(":04001000DEADBEEF00")});
     drop({broken});
-    EXPECT_EQ(test_.MemoLines(), QStringList{QStringLiteral("NG: Read ROM Data")});
+    EXPECT_EQ(test_.MemoLines(), (QStringList{QStringLiteral("1行目: チェックサムが一致しません"),
+                                              QStringLiteral("NG: Read ROM Data")}));
     EXPECT_FALSE(test_.form->Controller()->RomDataLoaded);
+}
+
+// At start-up the image holds the embedded firmware. A file without data
+// leaves it as it is; a file's gaps never keep its bytes.
+TEST_F(DropTest, AFileWithoutDataSaysWhyAndKeepsTheImage) {
+    const std::vector<std::uint8_t> embedded = test_.form->Controller()->RomImage.bytes();
+    ASSERT_TRUE(
+        std::any_of(embedded.begin(), embedded.end(), [](std::uint8_t b) { return b != 0xFF; }));
+    const QString endOnly = write(QStringLiteral("end_only.HEX"), {hexRecord(1, 0, QByteArray())});
+    const QString empty = write(QStringLiteral("empty.mot"), {QString()});
+    for (const QString& path : {endOnly, empty}) {
+        SCOPED_TRACE(path.toStdString());
+        test_.form->MnClearClick();
+        drop({path});
+        EXPECT_EQ(test_.MemoLines(),
+                  (QStringList{QStringLiteral("ROM領域に書き込むデータがありません"),
+                               QStringLiteral("NG: Read ROM Data")}));
+        EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
+        EXPECT_TRUE(test_.form->Controller()->RomImage.bytes() == embedded);
+        EXPECT_TRUE(test_.messages.messages.isEmpty());
+    }
+}
+
+TEST_F(DropTest, AHexFileReplacesTheEmbeddedImageGapsAndAll) {
+    drop({goodHex()});
+    ASSERT_EQ(test_.MemoLines(), QStringList{QStringLiteral("OK: Read ROM Data")});
+    std::vector<std::uint8_t> expected(262144, 0xFF);
+    const std::uint8_t data[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::copy(std::begin(data), std::end(data), expected.begin() + 0x10);
+    EXPECT_TRUE(test_.form->Controller()->RomImage.bytes() == expected);
 }
 
 TEST_F(DropTest, UnreadableFileShowsWhyAndChangesNothing) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,106 @@ TEST(AccessSettings, TheShippedExampleIsValid) {
     const QString path = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
     const auto s = nv7::loadAccessSettingsFile(path);
     EXPECT_TRUE(s.complete()) << s.problem.toStdString();
+}
+
+// The README shows the file with a comment after every value; what it shows
+// must work when copied.
+TEST(AccessSettings, TheReadmeSnippetIsValid) {
+    QFile readme(QStringLiteral(NV7_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    const int start = text.indexOf("```ini\n");
+    ASSERT_GE(start, 0);
+    const int end = text.indexOf("```", start + 7);
+    ASSERT_GT(end, start);
+    const auto s =
+        nv7::parseAccessSettings(text.mid(start + 7, end - start - 7), QStringLiteral("README.md"));
+    EXPECT_TRUE(s.complete()) << s.problem.toStdString();
+}
+
+TEST(AccessSettings, ByteOrderMarkCommentsAndQuotes) {
+    const QByteArray idLines = "IdCode1=NV7-ID-CODE-0001\nIdCode2=NV7-ID-CODE-0002\n";
+    struct Case {
+        QByteArray text;
+        QByteArray programModeCode;  // empty: refused
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[access]\nProgramModeCode=NV7PROG01\n", "NV7PROG01"},
+        {"[access]\nProgramModeCode=NV7PROG01     ; 9 ASCII characters\n", "NV7PROG01"},
+        {"[access]\nProgramModeCode=NV7PROG01\t;tab before\n", "NV7PROG01"},
+        {"[access]  ; the codes\nProgramModeCode = NV7PROG01 ;\n", "NV7PROG01"},
+        // A ';' inside a code, not after a blank, belongs to it.
+        {"[access]\nProgramModeCode=NV7;PROG1 ; comment\n", "NV7;PROG1"},
+        // Quotes keep blanks and a ';' after a blank, and may be followed by a comment.
+        {"[access]\nProgramModeCode=\" NV7 ;PG \" ; comment\n", " NV7 ;PG "},
+        {"[access]\r\nProgramModeCode=NV7PROG01 ; comment\r\n", "NV7PROG01"},
+        // A BOM anywhere but at the start is no BOM.
+        {"[access]\nProgramModeCode=\xEF\xBB\xBFNV7PROG01\n", ""},
+        // What follows the closing quote is neither blank nor a comment.
+        {"[access]\nProgramModeCode=\"NV7PROG01\"x\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto s = nv7::parseAccessSettings(c.text + idLines, QStringLiteral("a.ini"));
+        EXPECT_TRUE(s.IdCode1);
+        EXPECT_TRUE(s.IdCode2);
+        if (c.programModeCode.isEmpty()) {
+            EXPECT_FALSE(s.ProgramModeCode);
+        } else {
+            ASSERT_TRUE(s.ProgramModeCode) << s.problem.toStdString();
+            EXPECT_EQ(s.ProgramModeCode->bytes(), c.programModeCode);
+        }
+    }
+}
+
+TEST(AccessSettings, ADuplicateKeyIsNamedAndTakesNeitherValue) {
+    for (const char* second : {"NV7PROG02", "NV7PROG01"}) {
+        SCOPED_TRACE(second);
+        const auto s = nv7::parseAccessSettings(
+            QByteArray("[access]\nProgramModeCode=NV7PROG01\nIdCode1=NV7-ID-CODE-0001\n"
+                       "IdCode2=NV7-ID-CODE-0002\n[access]\nProgramModeCode=") +
+                second + "\n",
+            QStringLiteral("dup.ini"));
+        EXPECT_FALSE(s.ProgramModeCode);
+        EXPECT_TRUE(s.IdCode1);
+        EXPECT_TRUE(s.IdCode2);
+        EXPECT_TRUE(s.problem.contains(QStringLiteral("dup.ini")));
+        EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode is given more than once")))
+            << s.problem.toStdString();
+        EXPECT_FALSE(s.problem.contains(QStringLiteral("NV7PROG")));
+    }
+    // The same key in another group is no duplicate.
+    const auto s = nv7::parseAccessSettings(
+        "[other]\nIdCode1=x\n[access]\nProgramModeCode=NV7PROG01\nIdCode1=NV7-ID-CODE-0001\n"
+        "IdCode2=NV7-ID-CODE-0002\n",
+        QStringLiteral("a.ini"));
+    EXPECT_TRUE(s.complete()) << s.problem.toStdString();
+}
+
+// A FIFO must not block the tool, and a huge file is no access file.
+TEST(AccessSettings, OnlyARegularFileOfSaneSizeIsRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[access]\nProgramModeCode=NV7PROG01\n");
+        ASSERT_TRUE(file.resize(nv7::kAccessSettingsMaxBytes + 1));
+    }
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "FIFO"}, {huge, "larger than 1 MiB"}, {dir.path(), "directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto s = nv7::loadAccessSettingsFile(c.path);
+        EXPECT_FALSE(s.ProgramModeCode);
+        EXPECT_TRUE(s.problem.contains(c.path));
+        EXPECT_TRUE(s.problem.contains(QString::fromLatin1(c.reason))) << s.problem.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace nv7 {
+
+namespace {
+
+QString refusal(const QString& path, const QString& why) {
+    return QStringLiteral("Cannot read %1: %2").arg(path, why);
+}
+
+// Why a file of this kind is refused; empty for a regular file.
+QString kindProblem(mode_t mode) {
+    if (S_ISREG(mode))
+        return QString();
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a pipe (FIFO), not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+}  // namespace
+
+bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString& error) {
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = QStringLiteral("Cannot open %1: %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = refusal(path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    const QString problem = kindProblem(status.st_mode);
+    if (!problem.isEmpty() || status.st_size > maxBytes) {
+        error =
+            refusal(path, !problem.isEmpty()
+                              ? problem
+                              : QStringLiteral("it is larger than %1").arg(byteSizeText(maxBytes)));
+        ::close(fd);
+        return false;
+    }
+    // Reads of a regular file never wait; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QString byteSizeText(qint64 bytes) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    constexpr qint64 kKiB = 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / kMiB);
+    if (bytes >= kKiB && bytes % kKiB == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / kKiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+}  // namespace nv7
