@@ -31,6 +31,17 @@ std::optional<int> speedOption(const QString& text) {
     return speed;
 }
 
+std::optional<int> cpuOption(const QString& text) {
+    const QString name = text.toLower();
+    if (name == QStringLiteral("rx231"))
+        return 5;
+    if (name == QStringLiteral("rx630"))
+        return 6;
+    if (name == QStringLiteral("rx63t"))
+        return 7;
+    return std::nullopt;
+}
+
 int usageError(const QString& error, const char* usage) {
     printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') +
                QString::fromUtf8(usage));

@@ -18,6 +18,9 @@ std::optional<int> portNumberOption(const QString& text);
 // One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
 std::optional<int> speedOption(const QString& text);
 
+// The CPU of the settings dialog: rx231 (5), rx630 (6) or rx63t (7), in any case.
+std::optional<int> cpuOption(const QString& text);
+
 // Prints the error and the usage to standard error; the usage exit status.
 int usageError(const QString& error, const char* usage);
 

@@ -13,7 +13,7 @@ namespace nv7cli {
 namespace {
 
 const char kFindUsage[] =
-    "usage: nv7update-cli find [--port COM<n> | --all] [--debug]\n"
+    "usage: nv7update-cli find [--port COM<n> | --all] [--debug] [--cpu rx231|rx630|rx63t]\n"
     "Looks for the R/W as the program does at start-up and reports the port, speed,\n"
     "ROM version and model it found and whether it may be updated.\n"
     "\n"
@@ -21,6 +21,7 @@ const char kFindUsage[] =
     "  --all          search every present port in the port list's order, at 9600,\n"
     "                 19200, 38400 and 115200 bit/s each\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
+    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
     "Without --port or --all the port list's preselection is searched: COM1 when\n"
     "present, else the first port of the list.\n"
     "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error\n"
@@ -30,6 +31,7 @@ struct FindOptions {
     QString port;  // empty: the preselected row
     bool all = false;
     bool debug = false;
+    int cpuType = 5;
 };
 
 std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
@@ -38,7 +40,8 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
     const QCommandLineOption all(QStringLiteral("all"), QString());
     const QCommandLineOption debug(QStringLiteral("debug"), QString());
-    parser.addOptions({help, port, all, debug});
+    const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
+    parser.addOptions({help, port, all, debug, cpu});
     const QString error = parseOptions(parser, QStringLiteral("find"), arguments);
     if (!error.isEmpty())
         return usageError(error, kFindUsage);
@@ -49,6 +52,12 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     FindOptions options;
     options.all = parser.isSet(all);
     options.debug = parser.isSet(debug);
+    if (parser.isSet(cpu)) {
+        const auto type = cpuOption(parser.value(cpu));
+        if (!type)
+            return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), kFindUsage);
+        options.cpuType = *type;
+    }
     if (parser.isSet(port)) {
         if (options.all)
             return usageError(QStringLiteral("--port and --all exclude each other"), kFindUsage);
@@ -109,6 +118,7 @@ int runFindCommand(const QStringList& arguments) {
         }
     }
     LinkSession session(options.debug);
+    session.SetCpuType(options.cpuType);
     if (!options.all && !row)
         row = preselectedRow(rows, session.cont().CommX1().portName());
     const bool found = options.all ? session.FindOnPorts(rows) : session.FindOnPort(*row);

@@ -45,6 +45,13 @@ LinkSession::LinkSession(bool debug) {
     cont_->fDispRecInfo = debug;
 }
 
+void LinkSession::SetCpuType(int cpuType) {
+    console_.FlashWrConfig.fCPUType = cpuType;
+    cont_->FlashWrConfig.fCPUType = cpuType;
+    // The image keeps its size; the device code and the ROM window follow.
+    cont_->SetCpuRomSize(cpuType, cont_->FlashWrConfig.fROMSize);
+}
+
 LinkSession::~LinkSession() {
     cont_->SetSearchProgress(nullptr);
 }

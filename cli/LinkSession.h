@@ -32,6 +32,9 @@ class LinkSession {
     ConsoleOperator& console() { return console_; }
     nv7::MessagePump& pump() { return pump_; }
 
+    // The CPU type, as the settings dialog sets it: 5 RX231, 6 RX630, 7 RX63T.
+    void SetCpuType(int cpuType);
+
     // Takes the embedded firmware, or FILE when one is given; the exit
     // status of a failed load, nothing when loaded.
     std::optional<int> LoadImage(const QString& file);

@@ -16,7 +16,7 @@ namespace {
 
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--rewrite [--speed BPS]] [--yes] [--debug]\n"
-    "                            [--image FILE]\n"
+    "                            [--image FILE] [--cpu rx231|rx630|rx63t]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -26,6 +26,7 @@ const char kUpdateUsage[] =
     "  --yes          go on at the power-cycle prompt without waiting for Enter\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --image FILE   write FILE (\".HEX\" or \".MOT\") instead of the embedded firmware\n"
+    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -39,6 +40,7 @@ struct UpdateOptions {
     bool yes = false;
     bool debug = false;
     QString image;
+    int cpuType = 5;
 };
 
 // The options, or the exit status when the command ends here.
@@ -51,7 +53,8 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
     const QCommandLineOption debug(QStringLiteral("debug"), QString());
     const QCommandLineOption image(QStringLiteral("image"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, port, rewrite, speed, yes, debug, image});
+    const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
+    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu});
     const QString error = parseOptions(parser, QStringLiteral("update"), arguments);
     if (!error.isEmpty())
         return usageError(error, kUpdateUsage);
@@ -80,6 +83,12 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     options.yes = parser.isSet(yes);
     options.debug = parser.isSet(debug);
     options.image = parser.value(image);
+    if (parser.isSet(cpu)) {
+        const auto type = cpuOption(parser.value(cpu));
+        if (!type)
+            return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), kUpdateUsage);
+        options.cpuType = *type;
+    }
     return options;
 }
 
@@ -114,6 +123,7 @@ int runUpdateCommand(const QStringList& arguments) {
         return kExitUsageError;
     }
     LinkSession session(options.debug);
+    session.SetCpuType(options.cpuType);
     if (const auto failed = session.LoadImage(options.image))
         return *failed;
     if (!openLink(session, options, *row))

@@ -74,7 +74,7 @@ CliRun runCli(const QString& link, const QStringList& arguments, const QByteArra
     process.write(input);
     process.closeWriteChannel();
     CliRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "nv7update-cli did not finish normally";
         process.kill();
         process.waitForFinished();
@@ -116,12 +116,42 @@ QByteArray fileBytes(const QString& path) {
 
 // Whether the simulator's flash, written at its exit, holds the embedded
 // image wherever the update writes.
-void expectFlashHoldsTheImage(const QString& flashFile) {
+void expectFlashHoldsTheImage(const QString& flashFile,
+                              const QByteArray& image = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE))) {
     const QByteArray flash = fileBytes(flashFile);
-    const QByteArray image = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE));
     ASSERT_GE(flash.size(), kCrcSpan);
     ASSERT_GE(image.size(), kCrcSpan);
     EXPECT_TRUE(flash.left(kCrcSpan) == image.left(kCrcSpan));
+}
+
+// A firmware file with the first 4 KiB of the embedded image (its version
+// text included) and nothing else: 16 blocks to write, so a run over the
+// paced line takes seconds. image receives what the flash must then hold.
+QString writeSmallImage(const QTemporaryDir& dir, QByteArray* image) {
+    const QByteArray head = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE)).left(4096);
+    *image = head + QByteArray(kCrcSpan - head.size(), char(0xFF));
+    auto record = [](int type, std::uint16_t address, const QByteArray& data) {
+        QByteArray bytes;
+        bytes.append(char(data.size()));
+        bytes.append(char(address >> 8));
+        bytes.append(char(address & 0xFF));
+        bytes.append(char(type));
+        bytes.append(data);
+        unsigned sum = 0;
+        for (char c : bytes)
+            sum += static_cast<std::uint8_t>(c);
+        bytes.append(char((0x100 - (sum & 0xFF)) & 0xFF));
+        return ":" + bytes.toHex().toUpper() + "\r\n";
+    };
+    QByteArray text = record(4, 0, QByteArray::fromHex("FFFC"));
+    for (int offset = 0; offset < head.size(); offset += 32)
+        text += record(0, static_cast<std::uint16_t>(offset), head.mid(offset, 32));
+    text += record(1, 0, {});
+    const QString path = dir.filePath(QStringLiteral("small.HEX"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
 }
 
 const QStringList kPowerCyclePrompt = {QStringLiteral("R/Wの電源を入れ直してください。"),
@@ -162,12 +192,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Find NV7 R/W ", "PORT   : 9", "Speed  : 19200", "Module : K505     ",
                   "Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
                   "Model: K505", "LinkReady: yes"}},
-        // Tried second, after 19200 found nobody.
+        // Tried second, after 19200 found nobody; then 38400, then 9600.
         FindCase{"At115200",
                  {"--speed", "115200"},
                  0,
                  {"Find NV7 R/W ", "PORT   : 9", "Speed  : 115200", "Module : K505     ",
                   "Found: yes", "Port: COM9", "Speed: 115200", "ROM version: K505V1.00",
+                  "Model: K505", "LinkReady: yes"}},
+        FindCase{"At38400",
+                 {"--speed", "38400"},
+                 0,
+                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 38400", "Module : K505     ",
+                  "Found: yes", "Port: COM9", "Speed: 38400", "ROM version: K505V1.00",
+                  "Model: K505", "LinkReady: yes"}},
+        FindCase{"At9600",
+                 {"--speed", "9600"},
+                 0,
+                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 9600", "Module : K505     ",
+                  "Found: yes", "Port: COM9", "Speed: 9600", "ROM version: K505V1.00",
+                  "Model: K505", "LinkReady: yes"}},
+        FindCase{"BehindALatencyTimerWithJitter",
+                 {"--latency", "16", "--jitter"},
+                 0,
+                 {"Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
                   "Model: K505", "LinkReady: yes"}},
         FindCase{
             "AnotherModel",
@@ -199,6 +246,8 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         {{"update", "--port", "COM9", "--image", "/nonexistent/fw.HEX"}, 2, "fw.HEX"},
         {{"find", "--port", "COM9", "--all"}, 2, "exclude each other"},
         {{"find", "extra"}, 2, "unexpected argument 'extra'"},
+        {{"update", "--port", "COM9", "--cpu", "rx999"}, 2, "--cpu must be"},
+        {{"find", "--port", "COM9", "--cpu", ""}, 2, "--cpu must be"},
         {{"update", "--help"}, 0, "usage: nv7update-cli update --port COM<n>"},
         {{"find", "-h"}, 0, "usage: nv7update-cli find"},
     };
@@ -250,17 +299,27 @@ TEST(CliUpdate, ANormalRunWritesTheImageAndRestoresTheLink) {
     expectFlashHoldsTheImage(flash);
 }
 
-TEST(CliUpdate, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
+// A write that fails, then the re-write that the advice asks for, with and
+// without an interface board; a small image keeps each paced run short.
+class CliRewrite : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
+    const bool board = GetParam();
     QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     const QString state = dir.filePath(QStringLiteral("state"));
-    Simulator simulator(dir, {"--state", state.toStdString(), "--flash-out", flash.toStdString(),
-                              "--fault", "error:boot-50:40:53"});
+    std::vector<std::string> options = {"--state", state.toStdString(), "--flash-out",
+                                        flash.toStdString(), "--fault", "error:boot-50:5:53"};
+    if (board)
+        options.push_back("--ifb");
+    Simulator simulator(dir, options);
     ASSERT_TRUE(simulator.ready());
 
-    const CliRun failed = runCli(
-        simulator.link(),
-        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--yes")});
+    const CliRun failed = runCli(simulator.link(),
+                                 {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+                                  QStringLiteral("--yes"), QStringLiteral("--image"), file});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(logLines(failed.out).contains(QStringLiteral("ライト         : NG")));
     const QStringList ending = {
@@ -279,20 +338,48 @@ TEST(CliUpdate, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
 
     // As the advice says: switch the R/W off and on, then write in re-write mode.
     simulator.powerCycle();
-    const CliRun rewrite = runCli(
-        simulator.link(),
-        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--rewrite")});
+    const CliRun rewrite = runCli(simulator.link(),
+                                  {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+                                   QStringLiteral("--rewrite"), QStringLiteral("--image"), file},
+                                  "\n");
     EXPECT_EQ(rewrite.exitCode, 0) << rewrite.err.toStdString();
     const QStringList log = logLines(rewrite.out);
     EXPECT_EQ(log.value(0),
               QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
     EXPECT_TRUE(log.contains(QStringLiteral("ライト         : OK")));
+    // Through a board the update ends by finding the R/W behind it again.
+    EXPECT_EQ(log.contains(QStringLiteral("Find NV7 R/W ")), board)
+        << rewrite.out.join('\n').toStdString();
     const QStringList closing = {QStringLiteral(""), QStringLiteral("ROM Verision : V1.0.9.00"),
                                  QStringLiteral("アップデートが正常に終了しました。"),
                                  QStringLiteral(""), QStringLiteral("OK")};
     EXPECT_EQ(tail(log, closing.size()), closing) << rewrite.out.join('\n').toStdString();
     simulator.stop();
-    expectFlashHoldsTheImage(flash);
+    expectFlashHoldsTheImage(flash, image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "ThroughABoard" : "Direct");
+                         });
+
+// The CPU of the settings dialog on the command line: an RX63T erases and
+// programs by its own scheme.
+TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
+    QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    Simulator simulator(dir, {"--cpu", "rx63t", "--flash-out", flash.toStdString()});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run = runCli(simulator.link(),
+                              {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+                               QStringLiteral("--cpu"), QStringLiteral("RX63T"),
+                               QStringLiteral("--yes"), QStringLiteral("--image"), file});
+    EXPECT_EQ(run.exitCode, 0) << run.out.join('\n').toStdString();
+    EXPECT_EQ(logLines(run.out).value(logLines(run.out).size() - 1), QStringLiteral("OK"));
+    simulator.stop();
+    expectFlashHoldsTheImage(flash, image);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "app/flows/Maintenance.h"
 #include "link/FlashWrRx1.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
@@ -81,6 +82,35 @@ TEST_F(LinkOnNv7Sim, SilenceAtAnotherSpeedThanTheRws) {
     EXPECT_FALSE(cont->GetRomVersion(true));
     cont->CommX1().setBaudRate(19200);
     EXPECT_TRUE(cont->GetRomVersion(true));
+}
+
+class LogLines : public nv7::LogWriter {
+  public:
+    void WriteLog(const QString& text, bool) override { lines << text; }
+    QStringList lines;
+};
+
+// The maintenance commands of the hidden settings menu over the paced line,
+// behind a latency timer that splits the replies at random.
+TEST_F(LinkOnNv7Sim, TheMaintenanceCommandsWorkBehindALatencyTimer) {
+    Simulator sim({QStringLiteral("--latency"), QStringLiteral("16"), QStringLiteral("--jitter")});
+    ASSERT_TRUE(sim.ready());
+    auto cont = controllerOn(sim.link());
+    cont->FlashWrConfig.Port = 9;
+    LogLines log;
+    nv7::Maintenance commands(*cont, log);
+    commands.Open1Click();
+    commands.Rom1Click();
+    commands.MnGetPowerClick();
+    commands.MngetInitDataClick();
+    commands.mnSetFactInitClick(false);
+    commands.Clsoe1Click();
+    const QString all = log.lines.join(QLatin1Char('\n'));
+    for (const char* line : {"Open COM9 : OK", "ROM Verision : K505V1.00", "Set PowerRef : OK",
+                             "EEPROM_FACTALLDATA : OK", " : OK", "Clse COM Port"}) {
+        EXPECT_TRUE(log.lines.contains(QLatin1String(line))) << line << "\n" << all.toStdString();
+    }
+    EXPECT_FALSE(all.contains(QStringLiteral(": NG"))) << all.toStdString();
 }
 
 }  // namespace

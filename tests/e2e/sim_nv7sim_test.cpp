@@ -91,8 +91,9 @@ class Simulator {
         std::ofstream(dir_ + "/access.ini")
             << "[access]\nProgramModeCode=" << kProgramCode << "\nIdCode1=" << kIdCode
             << "\nIdCode2=\"NV7-ID-CODE-0002\"\n";
+        // Always at the wire rate, as a real line delivers.
         std::vector<std::string> args = {program(), "--link", link, "--access",
-                                         dir_ + "/access.ini"};
+                                         dir_ + "/access.ini", "--pace"};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         EXPECT_EQ(pipe(out), 0);
@@ -336,8 +337,28 @@ TEST(Nv7simE2e, PaceDeliversAtTheWireRate) {
     EXPECT_GE(took.count(), 8 + 16) << "8 bytes in and 16 out at about 1 ms each";
 }
 
+TEST(Nv7simE2e, ALatencyTimerHoldsTheReplyBackAndJitterKeepsItWhole) {
+    {
+        Simulator sim({"--latency", "16"});
+        Line line(sim.link);
+        line.setSpeed(B19200);
+        auto start = Clock::now();
+        ASSERT_EQ(line.exchange(rwFrame(0x4F, {0x00}), 16).size(), 16u);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_GE(took.count(), 16 + 5) << "the timer runs from the first byte of the reply";
+    }
+    {
+        Simulator sim({"--latency", "1", "--jitter", "--seed", "5", "--burst", "4"});
+        Line line(sim.link);
+        line.setSpeed(B19200);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(versionQuery(line), text("K505V1.00"));
+    }
+}
+
 TEST(Nv7simE2e, RejectsBadOptions) {
-    for (const char* options : {"--cpu rx999", "--fault explode", "--speed 1234", ""}) {
+    for (const char* options : {"--cpu rx999", "--fault explode", "--speed 1234", "--latency 0",
+                                "--latency 300", "--burst x", "--seed -1", ""}) {
         std::string command = program() + " " + options +
                               (std::string(options).empty() ? "" : " --link /tmp/nv7sim-never") +
                               " >/dev/null 2>&1";

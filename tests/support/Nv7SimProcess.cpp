@@ -16,8 +16,9 @@ QString Nv7SimProcess::demoAccessFile() {
 }
 
 Nv7SimProcess::Nv7SimProcess(const QString& linkPath, const QStringList& extra) : link_(linkPath) {
+    // Always at the wire rate: nothing may depend on bytes arriving at once.
     const QStringList arguments{QStringLiteral("--link"), link_, QStringLiteral("--access"),
-                                demoAccessFile()};
+                                demoAccessFile(), QStringLiteral("--pace")};
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(program(), arguments + extra);
     if (!process_.waitForReadyRead(5000))

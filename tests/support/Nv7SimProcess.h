@@ -7,8 +7,9 @@
 namespace nv7test {
 
 // One nv7sim process serving the R/W on a pseudo-terminal, for the tests
-// that run the real programs. The link is made at linkPath; the demo access
-// settings unless extra arguments say otherwise.
+// that run the real programs. The link is made at linkPath; bytes at the
+// wire rate (--pace); the demo access settings unless extra arguments say
+// otherwise.
 class Nv7SimProcess {
   public:
     Nv7SimProcess(const QString& linkPath, const QStringList& extra);
