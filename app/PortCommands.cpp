@@ -1,6 +1,7 @@
 #include "app/SDIMAIN.h"
 #include "dialogs/OpenCom1.h"
 #include "dialogs/SetPort.h"
+#include "platform/PortNames.h"
 
 namespace nv7 {
 
@@ -39,6 +40,13 @@ std::int32_t baudRateOfIndex(int index) {
 
 bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
     TFlashWrRXCont& link = *controller_;
+    // A malformed NV7UPDATE_PORTS empties the list; say why before it shows.
+    const QString portsError = PortRegistry::instance().environmentError();
+    if (!portsError.isEmpty()) {
+        WriteLog(portsError, true);
+        if (messageBox_)
+            messageBox_->showError(portsError);
+    }
     TOpenCom1Dlg dialog(this);
     dialog.setWindowTitle(QStringLiteral("シリアルポートのオープン"));
     dialog.CBAutoCheck->setChecked(false);

@@ -13,14 +13,25 @@ QString parseOptions(QCommandLineParser& parser, const QString& command,
         return parser.errorText();
     if (!parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    // The parser would keep the last value; which port (or image) was meant
+    // is a question for the caller, not a guess.
+    for (const QString& name : parser.optionNames()) {
+        if (parser.values(name).size() > 1)
+            return QStringLiteral("--%1 is given more than once").arg(name);
+    }
     return QString();
 }
 
 std::optional<int> portNumberOption(const QString& text) {
-    const auto number = nv7::comNumberFromName(text);
-    if (!number || *number < 1 || *number > 255)
-        return std::nullopt;
-    return number;
+    return nv7::comNumberFromName(text);
+}
+
+int portsVariableError() {
+    const QString error = nv7::PortRegistry::instance().environmentError();
+    if (error.isEmpty())
+        return kExitOk;
+    printError(QStringLiteral("nv7update-cli: ") + error);
+    return kExitUsageError;
 }
 
 std::optional<int> speedOption(const QString& text) {

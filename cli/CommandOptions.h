@@ -12,8 +12,12 @@ namespace nv7cli {
 QString parseOptions(QCommandLineParser& parser, const QString& command,
                      const QStringList& arguments);
 
-// "COM<n>" with n from 1 to 255, the ports the controller can open.
+// "COM<n>" with n from 1 to 255, the names the port list uses.
 std::optional<int> portNumberOption(const QString& text);
+
+// Reports a malformed NV7UPDATE_PORTS on standard error; the usage exit
+// status then, else kExitOk.
+int portsVariableError();
 
 // One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
 std::optional<int> speedOption(const QString& text);

@@ -24,8 +24,8 @@ const char kFindUsage[] =
     "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
     "Without --port or --all the port list's preselection is searched: COM1 when\n"
     "present, else the first port of the list.\n"
-    "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error\n"
-    "or no such port.";
+    "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error,\n"
+    "malformed NV7UPDATE_PORTS or no such port.";
 
 struct FindOptions {
     QString port;  // empty: the preselected row
@@ -103,6 +103,8 @@ int runFindCommand(const QStringList& arguments) {
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const FindOptions& options = std::get<FindOptions>(parsed);
+    if (const int status = portsVariableError())
+        return status;
 
     const QStringList rows = presentPortRows();
     if (rows.isEmpty()) {

@@ -30,8 +30,8 @@ const char kUpdateUsage[] =
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
-    "Exit status: 0 OK, 1 NG or no R/W that may be updated, 2 usage error or\n"
-    "unreadable file.";
+    "Exit status: 0 OK, 1 NG or no R/W that may be updated, 2 usage error, malformed\n"
+    "NV7UPDATE_PORTS, no such port or unreadable file.";
 
 struct UpdateOptions {
     int port = 0;
@@ -115,6 +115,8 @@ int runUpdateCommand(const QStringList& arguments) {
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const UpdateOptions& options = std::get<UpdateOptions>(parsed);
+    if (const int status = portsVariableError())
+        return status;
 
     const QString portName = nv7::PortNameOf(options.port);
     const auto row = rowOfPort(presentPortRows(), portName);

@@ -19,12 +19,23 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
+// The colour of enabled text only. Disabled text keeps the system's grey, so
+// that a 確認 that cannot be pressed yet does not look pressable.
+void setEnabledTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
+    widget->setPalette(palette);
+}
+
 }  // namespace
 
 TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Confirm1Dlg"));
     setWindowTitle(QStringLiteral("マイコンへの書き込み"));
-    setTextColour(this, Qt::blue);
+    setEnabledTextColour(this, Qt::blue);
 
     Label1 = new QLabel(QStringLiteral("OK"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -95,6 +106,12 @@ void TConfirm1Dlg::showEvent(QShowEvent* event) {
 }
 
 void TConfirm1Dlg::closeEvent(QCloseEvent* event) {
+    // Until 確認 is offered the update is running: without this window it
+    // would go on with no power warning and end with no verdict.
+    if (!OKBtn->isEnabled()) {
+        event->ignore();
+        return;
+    }
     ClearWait();
     event->accept();
 }

@@ -36,6 +36,7 @@ class TConfirm1Dlg : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Ignored until 確認 is enabled; then it confirms and closes.
     void closeEvent(QCloseEvent* event) override;
     // Escape must not hide the window behind the caller's back.
     void reject() override {}

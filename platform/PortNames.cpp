@@ -7,11 +7,14 @@
 namespace nv7 {
 
 std::optional<int> comNumberFromName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,9})$"));
+    static const QRegularExpression pattern(QStringLiteral("^COM([1-9][0-9]{0,2})$"));
     const auto match = pattern.match(name);
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1).toInt();
+    const int number = match.captured(1).toInt();
+    if (number > kHighestPortNumber)
+        return std::nullopt;
+    return number;
 }
 
 std::optional<int> PortNumberOf(const QString& name) {
@@ -26,28 +29,59 @@ QString PortNameOf(int number) {
     return QStringLiteral("COM%1").arg(number);
 }
 
-QList<PortEntry> parsePortsVariable(const QString& value) {
-    QList<PortEntry> entries;
-    for (const QString& item : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int equals = item.indexOf(QLatin1Char('='));
-        if (equals < 0)
+namespace {
+
+// What is wrong with one entry, or nothing; taken holds the good entries before it.
+QString entryProblem(const QString& name, const QString& path, bool hasEquals,
+                     const QList<PortEntry>& taken) {
+    if (!hasEquals)
+        return QStringLiteral("not of the form COM<n>=<path>");
+    const auto number = comNumberFromName(name);
+    if (!number)
+        return QStringLiteral(
+                   "\"%1\" is not a port name; use COM1 to COM%2 in capitals, "
+                   "without leading zeros")
+            .arg(name, QString::number(kHighestPortNumber));
+    if (path.isEmpty())
+        return QStringLiteral("the path is empty");
+    for (const PortEntry& entry : taken) {
+        if (entry.number == *number)
+            return QStringLiteral("%1 is named twice").arg(name);
+        if (entry.path == path)
+            return QStringLiteral("%1 is named twice").arg(path);
+    }
+    return QString();
+}
+
+}  // namespace
+
+PortsVariable parsePortsVariable(const QString& value) {
+    PortsVariable result;
+    QStringList problems;
+    for (const QString& item : value.split(QLatin1Char(';'))) {
+        if (item.trimmed().isEmpty())
             continue;
-        const auto number = comNumberFromName(item.left(equals).trimmed());
-        const QString path = item.mid(equals + 1).trimmed();
-        if (!number || *number <= 0 || path.isEmpty())
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name = item.left(equals).trimmed();
+        const QString path = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
+        const QString problem = entryProblem(name, path, equals >= 0, result.entries);
+        if (!problem.isEmpty()) {
+            problems << QStringLiteral("entry \"%1\": %2").arg(item.trimmed(), problem);
             continue;
-        const bool taken = std::any_of(entries.begin(), entries.end(),
-                                       [&](const PortEntry& e) { return e.number == *number; });
-        if (taken)
-            continue;
+        }
         PortEntry entry;
-        entry.number = *number;
+        entry.number = *comNumberFromName(name);
         entry.path = path;
         entry.description = QStringLiteral("NV7UPDATE_PORTS");
         entry.fromEnvironment = true;
-        entries << entry;
+        result.entries << entry;
     }
-    return entries;
+    if (!problems.isEmpty()) {
+        result.entries.clear();
+        result.error = QStringLiteral("NV7UPDATE_PORTS is malformed, so no serial port is used: ") +
+                       problems.join(QStringLiteral("; "));
+    }
+    return result;
 }
 
 bool naturalPathLess(const QString& a, const QString& b) {
@@ -95,8 +129,11 @@ QList<PortEntry> PortRegistry::systemDevices() const {
 
 void PortRegistry::assign(const QList<PortEntry>& systemDevices) {
     present_.clear();
-    const QList<PortEntry> fromEnvironment =
-        parsePortsVariable(qEnvironmentVariable("NV7UPDATE_PORTS"));
+    const PortsVariable variable = parsePortsVariable(qEnvironmentVariable("NV7UPDATE_PORTS"));
+    environmentError_ = variable.error;
+    if (!environmentError_.isEmpty())
+        return;
+    const QList<PortEntry>& fromEnvironment = variable.entries;
     auto findNumber = [this](int number) {
         return std::find_if(known_.begin(), known_.end(),
                             [number](const PortEntry& e) { return e.number == number; });
@@ -130,6 +167,8 @@ void PortRegistry::assign(const QList<PortEntry>& systemDevices) {
         int number = 1;
         while (findNumber(number) != known_.end())
             ++number;
+        if (number > kHighestPortNumber)
+            continue;  // no name the tool accepts is left for it
         entry.number = number;
         known_ << entry;
         present_ << number;
@@ -138,6 +177,11 @@ void PortRegistry::assign(const QList<PortEntry>& systemDevices) {
 
 void PortRegistry::refresh() {
     assign(systemDevices());
+}
+
+QString PortRegistry::environmentError() {
+    refresh();
+    return environmentError_;
 }
 
 QList<PortEntry> PortRegistry::presentPorts() {
@@ -154,6 +198,8 @@ QList<PortEntry> PortRegistry::presentPorts() {
 
 std::optional<QString> PortRegistry::pathFor(int number) {
     refresh();
+    if (!environmentError_.isEmpty())
+        return std::nullopt;
     for (const PortEntry& entry : known_) {
         if (entry.number == number)
             return entry.path;
@@ -163,6 +209,8 @@ std::optional<QString> PortRegistry::pathFor(int number) {
 
 std::optional<int> PortRegistry::numberFor(const QString& path) {
     refresh();
+    if (!environmentError_.isEmpty())
+        return std::nullopt;
     for (const PortEntry& entry : known_) {
         if (entry.path == path)
             return entry.number;

@@ -20,12 +20,19 @@ struct PortEntry {
 // with their own numbers. Then every serial device that the system lists,
 // in natural order of its path, takes the lowest free number from 1 on.
 // A device keeps its number for the rest of the run, even while unplugged.
+//
+// While the variable is malformed no port is present and no number leads to
+// a device: the operator meant some number for some device, and handing that
+// number to whatever the system lists would point the tool at the wrong one.
 class PortRegistry {
   public:
     static PortRegistry& instance();
 
     // Looks at the environment and the system's devices again.
     void refresh();
+    // What is wrong with NV7UPDATE_PORTS as of a fresh look; empty when
+    // nothing is.
+    QString environmentError();
     // Devices present now, by number.
     QList<PortEntry> presentPorts();
     // The device path for a COM number; nothing when no device has it.
@@ -43,16 +50,28 @@ class PortRegistry {
     void assign(const QList<PortEntry>& systemDevices);
     QList<PortEntry> systemDevices() const;
 
-    QList<PortEntry> known_;  // every number handed out in this run
-    QList<int> present_;      // numbers present at the last refresh
+    QList<PortEntry> known_;    // every number handed out in this run
+    QList<int> present_;        // numbers present at the last refresh
+    QString environmentError_;  // of the last refresh
     bool useTestDevices_ = false;
     QList<PortEntry> testDevices_;
 };
 
-// Parses NV7UPDATE_PORTS. Malformed entries are skipped.
-QList<PortEntry> parsePortsVariable(const QString& value);
+// The highest COM number the tool hands out or accepts.
+constexpr int kHighestPortNumber = 255;
 
-// "COM" followed by decimal digits and nothing else; the number, or nothing.
+struct PortsVariable {
+    QList<PortEntry> entries;
+    // Names every malformed entry; entries is empty then, as one bad entry
+    // makes the whole variable untrustworthy.
+    QString error;
+};
+
+// Parses NV7UPDATE_PORTS. Empty entries (a trailing ';') are allowed.
+PortsVariable parsePortsVariable(const QString& value);
+
+// "COM" followed by a number from 1 to 255 without leading zeros, exactly as
+// the tool writes port names; the number, or nothing.
 std::optional<int> comNumberFromName(const QString& name);
 
 // The number of a port name: the characters from the fourth on, read as a

@@ -111,9 +111,15 @@ bool QtSerialPort::open(QString* reason) {
     const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
     if (!path) {
         if (reason) {
-            *reason = number
-                          ? QStringLiteral("no serial device is known as %1").arg(name_)
-                          : QStringLiteral("%1 is not a port name of the form COM<n>").arg(name_);
+            const QString environment = PortRegistry::instance().environmentError();
+            if (!number) {
+                *reason = QStringLiteral("%1 is not a port name COM1 to COM%2")
+                              .arg(name_, QString::number(kHighestPortNumber));
+            } else if (!environment.isEmpty()) {
+                *reason = environment;
+            } else {
+                *reason = QStringLiteral("no serial device is known as %1").arg(name_);
+            }
         }
         return false;
     }

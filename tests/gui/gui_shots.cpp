@@ -98,7 +98,10 @@ int main(int argc, char* argv[]) {
     config.PageControl1->setCurrentIndex(1);
     save(&config, QStringLiteral("settings_program"));
 
+    // As during an update: the window and its 確認 disabled until the verdict.
     nv7::TConfirm1Dlg progress(&form);
+    progress.OKBtn->setEnabled(false);
+    progress.setEnabled(false);
     progress.SetStatusFontSize(18);
     progress.SetStatus(QStringLiteral("書き込み開始..."));
     progress.SetNote(QStringLiteral("書き込み中は、電源を切らないでください"));

@@ -546,6 +546,34 @@ TEST_F(StartupTest, WithNoPortTheDialogSaysSoAndCanBeCancelled) {
     EXPECT_TRUE(hiddenWriteSpeed);
 }
 
+TEST_F(StartupTest, AMalformedPortsVariableIsReportedAndLeavesTheListEmpty) {
+    qputenv("NV7UPDATE_PORTS", "COM2=/tmp/two;COMx=/tmp/sim");
+    // Without the variable this device would be COM1, and COM2 /tmp/two.
+    nv7::PortEntry system;
+    system.path = QStringLiteral("/dev/ttyUSB0");
+    nv7::PortRegistry::instance().resetForTest({system});
+    TRXProgAppForm& form = *test_.form;
+    form.show();
+    QStringList rows{QStringLiteral("not looked at")};
+    QStringList messagesBeforeTheDialog;
+    bool saysNoPort = false;
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>([&](nv7::TOpenCom1Dlg* dialog) {
+        rows = dialog->PortRows();
+        saysNoPort = dialog->NoPortLabel->isVisible();
+        messagesBeforeTheDialog = test_.messages.messages;
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    form.FormShow();
+    EXPECT_TRUE(rows.isEmpty()) << rows.join(' ').toStdString();
+    EXPECT_TRUE(saysNoPort);
+    ASSERT_EQ(messagesBeforeTheDialog.size(), 1);
+    const QString message = messagesBeforeTheDialog.first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("NV7UPDATE_PORTS is malformed")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"COMx=/tmp/sim\""))) << message.toStdString();
+    EXPECT_EQ(test_.MemoLines(), QStringList{message});
+}
+
 TEST_F(StartupTest, DialogIsFilledAsTheSearchExpects) {
     qputenv("NV7UPDATE_PORTS", "COM3=/tmp/three;COM10=/tmp/ten;COM1=/tmp/one");
     TRXProgAppForm& form = *test_.form;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "GuiTestSupport.h"
 #include "dialogs/ABOUT.h"
@@ -107,6 +108,88 @@ TEST(ResultWindowTest, CreatedByTheMainWindowShownDisabledAndConfirmableWhileItI
     QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(window->OKBtn, Qt::LeftButton); });
     window->WaitForConfirm();
     EXPECT_EQ(window->WaitConfirm, 0);
+}
+
+enum class CloseRequest { Program, WindowManager, Escape };
+
+void requestClose(TConfirm1Dlg& window, CloseRequest how) {
+    switch (how) {
+        case CloseRequest::Program:
+            window.close();
+            break;
+        case CloseRequest::WindowManager:
+            window.windowHandle()->close();
+            break;
+        case CloseRequest::Escape:
+            QTest::keyClick(&window, Qt::Key_Escape);
+            break;
+    }
+    QApplication::processEvents();
+}
+
+void PrintTo(CloseRequest how, std::ostream* os) {
+    *os << (how == CloseRequest::Program         ? "close()"
+            : how == CloseRequest::WindowManager ? "window manager"
+                                                 : "Escape");
+}
+
+class ResultWindowCloseTest : public ::testing::TestWithParam<CloseRequest> {};
+
+TEST_P(ResultWindowCloseTest, IgnoredWhileTheUpdateRunsThenClosesAsDesigned) {
+    nv7test::TestWindow test;
+    test.form->show();
+    test.form->setWindowEnabled(false);
+    std::unique_ptr<TConfirm1Dlg> window(test.form->CreateResultWindow());
+    const CloseRequest how = GetParam();
+    requestClose(*window, how);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->WaitConfirm, 1);
+
+    window->ShowVerdict(false);
+    window->EnableConfirm();
+    requestClose(*window, how);
+    // Escape never hides it; a close request now confirms and closes.
+    EXPECT_EQ(window->isVisible(), how == CloseRequest::Escape);
+    EXPECT_EQ(window->WaitConfirm, how == CloseRequest::Escape ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, ResultWindowCloseTest,
+                         ::testing::Values(CloseRequest::Program, CloseRequest::WindowManager,
+                                           CloseRequest::Escape));
+
+// Pixels of the designed blue, allowing for the edges of glyphs.
+int bluePixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 160 && c.red() < 90 && c.green() < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST(ResultWindowTest, ConfirmLooksDisabledUntilItIsOffered) {
+    nv7test::TestWindow test;
+    test.form->show();
+    std::unique_ptr<TConfirm1Dlg> window(test.form->CreateResultWindow());
+    QPushButton* button = window->OKBtn;
+    ASSERT_FALSE(button->isEnabled());
+    const QPalette& palette = button->palette();
+    const QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::blue));
+    EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::ButtonText), QColor(Qt::blue));
+    EXPECT_NE(disabled, QColor(Qt::blue));
+    EXPECT_EQ(bluePixels(button), 0);
+
+    window->EnableConfirm();
+    EXPECT_GT(bluePixels(button), 0);
+    // The verdict and the note keep their colours on the disabled window too.
+    window->setEnabled(false);
+    window->ShowVerdict(true);
+    EXPECT_GT(bluePixels(window->Label1), 0);
 }
 
 TEST(WaitingWindowTest, DesignState) {

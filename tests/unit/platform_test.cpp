@@ -16,11 +16,12 @@ using nv7::PortRegistry;
 
 // ---- port names ----------------------------------------------------------------
 
-TEST(PortNames, OnlyComFollowedByDigitsIsAName) {
+TEST(PortNames, OnlyComFollowedByANumberUpTo255IsAName) {
     EXPECT_EQ(nv7::comNumberFromName(QStringLiteral("COM1")), 1);
     EXPECT_EQ(nv7::comNumberFromName(QStringLiteral("COM12")), 12);
-    for (const char* bad : {"", "COM", "com1", "COM1a", "COM-1", " COM1", "/dev/ttyS0",
-                            "COM12345678901", "ＣＯＭ１"}) {
+    EXPECT_EQ(nv7::comNumberFromName(QStringLiteral("COM255")), 255);
+    for (const char* bad : {"", "COM", "com1", "COM1a", "COM-1", " COM1", "/dev/ttyS0", "COM0",
+                            "COM01", "COM256", "COM12345678901", "ＣＯＭ１"}) {
         EXPECT_FALSE(nv7::comNumberFromName(QString::fromUtf8(bad))) << bad;
     }
 }
@@ -33,14 +34,69 @@ TEST(PortNames, NaturalOrderOfPaths) {
     EXPECT_FALSE(nv7::naturalPathLess(QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS1")));
 }
 
-TEST(PortNames, EnvironmentEntriesAreParsedAndMalformedOnesSkipped) {
-    const auto entries = nv7::parsePortsVariable(
-        QStringLiteral("COM7=/tmp/sim7; bad ;COMx=/a;COM0=/zero;COM8=;COM7=/dup;COM9 = /tmp/nine"));
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].number, 7);
-    EXPECT_EQ(entries[0].path, QStringLiteral("/tmp/sim7"));
-    EXPECT_EQ(entries[1].number, 9);
-    EXPECT_EQ(entries[1].path, QStringLiteral("/tmp/nine"));
+TEST(PortsVariable, WellFormedEntriesWithBlanksAndEmptyEntries) {
+    const auto variable =
+        nv7::parsePortsVariable(QStringLiteral(";COM7=/tmp/sim7;; COM9 = /tmp/nine ;COM255=/x;"));
+    EXPECT_EQ(variable.error, QString());
+    ASSERT_EQ(variable.entries.size(), 3);
+    EXPECT_EQ(variable.entries[0].number, 7);
+    EXPECT_EQ(variable.entries[0].path, QStringLiteral("/tmp/sim7"));
+    EXPECT_EQ(variable.entries[1].number, 9);
+    EXPECT_EQ(variable.entries[1].path, QStringLiteral("/tmp/nine"));
+    EXPECT_EQ(variable.entries[2].number, 255);
+    EXPECT_TRUE(nv7::parsePortsVariable(QString()).entries.isEmpty());
+    EXPECT_EQ(nv7::parsePortsVariable(QString()).error, QString());
+}
+
+struct MalformedEntryCase {
+    const char* entry;   // follows a good entry "COM2=/tmp/good"
+    const char* shown;   // how the error names it
+    const char* reason;  // part of the reason given
+};
+
+void PrintTo(const MalformedEntryCase& c, std::ostream* os) {
+    *os << '"' << c.entry << '"';
+}
+
+class MalformedPortsEntryTest : public ::testing::TestWithParam<MalformedEntryCase> {};
+
+TEST_P(MalformedPortsEntryTest, RefusesTheWholeVariableAndNamesTheEntry) {
+    const MalformedEntryCase& c = GetParam();
+    const auto variable =
+        nv7::parsePortsVariable(QStringLiteral("COM2=/tmp/good;") + QString::fromLatin1(c.entry));
+    EXPECT_TRUE(variable.entries.isEmpty());
+    EXPECT_TRUE(variable.error.startsWith(QStringLiteral("NV7UPDATE_PORTS is malformed")))
+        << variable.error.toStdString();
+    EXPECT_TRUE(
+        variable.error.contains(QStringLiteral("entry \"%1\"").arg(QString::fromLatin1(c.shown))))
+        << variable.error.toStdString();
+    EXPECT_TRUE(variable.error.contains(QString::fromLatin1(c.reason)))
+        << variable.error.toStdString();
+    EXPECT_FALSE(variable.error.contains(QStringLiteral("COM2=/tmp/good")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedPortsEntryTest,
+    ::testing::Values(
+        MalformedEntryCase{"COMx=/path", "COMx=/path", "is not a port name"},
+        MalformedEntryCase{"COM0=/zero", "COM0=/zero", "is not a port name"},
+        MalformedEntryCase{"com1=/lower", "com1=/lower", "is not a port name"},
+        MalformedEntryCase{"COM01=/lead", "COM01=/lead", "is not a port name"},
+        MalformedEntryCase{"COM256=/big", "COM256=/big", "is not a port name"},
+        MalformedEntryCase{"COM99999999999=/x", "COM99999999999=/x", "is not a port name"},
+        MalformedEntryCase{"=/nameless", "=/nameless", "is not a port name"},
+        MalformedEntryCase{"COM1=", "COM1=", "the path is empty"},
+        MalformedEntryCase{" COM1 =  ", "COM1 =", "the path is empty"},
+        MalformedEntryCase{"COM1/dev/ttyS0", "COM1/dev/ttyS0", "not of the form COM<n>=<path>"},
+        MalformedEntryCase{"COM2=/tmp/other", "COM2=/tmp/other", "COM2 is named twice"},
+        MalformedEntryCase{"COM3=/tmp/good", "COM3=/tmp/good", "/tmp/good is named twice"}));
+
+TEST(PortsVariable, EveryMalformedEntryIsNamed) {
+    const auto variable = nv7::parsePortsVariable(QStringLiteral("COMx=/a;COM1=/b;COM1="));
+    EXPECT_TRUE(variable.entries.isEmpty());
+    EXPECT_TRUE(variable.error.contains(QStringLiteral("\"COMx=/a\"")));
+    EXPECT_TRUE(variable.error.contains(QStringLiteral("\"COM1=\"")));
+    EXPECT_FALSE(variable.error.contains(QStringLiteral("\"COM1=/b\"")));
 }
 
 class PortRegistryTest : public ::testing::Test {
@@ -88,6 +144,45 @@ TEST_F(PortRegistryTest, ADeviceKeepsItsNumberForTheRun) {
     EXPECT_EQ(registry.pathFor(1), QStringLiteral("/dev/ttyUSB0"));  // still reserved
     EXPECT_EQ(ports.size(), 3);
     EXPECT_FALSE(registry.pathFor(99));
+}
+
+TEST_F(PortRegistryTest, AMalformedVariableLeavesEveryNumberWithoutADevice) {
+    auto& registry = PortRegistry::instance();
+    registry.resetForTest({device("/dev/ttyUSB0")});
+    EXPECT_EQ(registry.pathFor(1), QStringLiteral("/dev/ttyUSB0"));
+    // COM1 was meant for the simulator; the system's first device must not
+    // stand in for it, nor may anything else keep answering to a number.
+    qputenv("NV7UPDATE_PORTS", "com1=/tmp/sim;COM2=/tmp/sim2");
+    registry.resetForTest({device("/dev/ttyUSB0")});
+    EXPECT_TRUE(registry.presentPorts().isEmpty());
+    EXPECT_FALSE(registry.pathFor(1));
+    EXPECT_FALSE(registry.pathFor(2));
+    EXPECT_FALSE(registry.numberFor(QStringLiteral("/dev/ttyUSB0")));
+    EXPECT_TRUE(registry.environmentError().contains(QStringLiteral("\"com1=/tmp/sim\"")));
+
+    nv7::QtSerialPort port;
+    QString reason;
+    port.setPortName(QStringLiteral("COM1"));
+    EXPECT_FALSE(port.open(&reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("\"com1=/tmp/sim\""))) << reason.toStdString();
+
+    qputenv("NV7UPDATE_PORTS", "COM1=/tmp/sim");
+    EXPECT_EQ(registry.environmentError(), QString());
+    EXPECT_EQ(registry.pathFor(1), QStringLiteral("/tmp/sim"));
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB0")), 2);
+}
+
+TEST_F(PortRegistryTest, SystemDevicesGetNoNumberAbove255) {
+    QList<PortEntry> devices;
+    for (int i = 0; i < 260; ++i)
+        devices << device(QStringLiteral("/dev/ttyUSB%1").arg(i).toLatin1().constData());
+    auto& registry = PortRegistry::instance();
+    registry.resetForTest(devices);
+    const auto ports = registry.presentPorts();
+    ASSERT_EQ(ports.size(), 255);  // COM2 is the variable's
+    EXPECT_EQ(ports.last().number, 255);
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB253")), 255);
+    EXPECT_FALSE(registry.numberFor(QStringLiteral("/dev/ttyUSB254")));
 }
 
 TEST_F(PortRegistryTest, QtPortRefusesNamesItCannotResolve) {
