@@ -85,8 +85,7 @@ void report(LinkSession& session, bool found) {
     if (found) {
         console.printLine(QStringLiteral("Port: ") + nv7::PortNameOf(cont.FlashWrConfig.Port));
         console.printLine(QStringLiteral("Speed: %1").arg(cont.FlashWrConfig.BaudRate));
-        console.printLine(QStringLiteral("ROM version: ") +
-                          nv7::ShownText(cont.RomVersion.data()));
+        console.printLine(QStringLiteral("ROM version: ") + nv7::ShownText(cont.RomVersion.data()));
         // The R/W pads the model name with blanks.
         console.printLine(QStringLiteral("Model: ") +
                           nv7::ShownText(cont.ModelName.data()).trimmed());

@@ -136,6 +136,12 @@ void UpdateSequence::PrepareNormal() {
     state_.SavedBaudRate = display_.FlashWrConfig.BaudRate;
     state_.SavedDousaMode = display_.DousaParams.mode;
     display_.DousaParams.mode = 0;
+    // An earlier update of this session ended by closing the port; the R/W
+    // listens at the speed it was found at, so open the port there again.
+    if (!cont_.CommX1().isOpen()) {
+        PortSpeed(display_.FlashWrConfig.BaudRate);
+        OpenConfiguredPort();
+    }
     speedChanged_ = cont_.SetRwSpeed(kUpdateSpeed);
     cont_.IfRestart();
     cont_.RxClear();

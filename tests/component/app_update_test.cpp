@@ -138,6 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The first update ends with the port closed; a second one in the same
+// session must find the R/W at its own speed again, not only at 19200.
+TEST(Update, ASecondUpdateInTheSessionWorksLikeTheFirst) {
+    for (std::uint32_t speed : {19200u, 38400u, 115200u}) {
+        SimulatedRw rw(RwSetup{Cpu::RX231, false, {}, speed});
+        ASSERT_TRUE(rw.SearchAndEvaluate());
+        EXPECT_TRUE(rw.Sequence().RunUpdate()) << speed;
+        EXPECT_FALSE(rw.cont->CommX1().isOpen());
+        rw.memo.clear();
+        EXPECT_TRUE(rw.Sequence().RunUpdate()) << speed << "\n" << rw.memo.all().toStdString();
+        EXPECT_EQ(rw.memo.lines, nv7test::goodNormalRunLog(QStringLiteral("NEW-2.000"))) << speed;
+        EXPECT_EQ(rw.device->linkSpeed(), speed);
+    }
+}
+
 TEST(Update, WithoutRomDataOnlyTheOneLine) {
     SimulatedRw rw(RwSetup{});
     ASSERT_TRUE(rw.SearchAndEvaluate());

@@ -116,8 +116,8 @@ QByteArray fileBytes(const QString& path) {
 
 // Whether the simulator's flash, written at its exit, holds the embedded
 // image wherever the update writes.
-void expectFlashHoldsTheImage(const QString& flashFile,
-                              const QByteArray& image = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE))) {
+void expectFlashHoldsTheImage(const QString& flashFile, const QByteArray& image = fileBytes(
+                                                            QStringLiteral(NV7_EMBEDDED_IMAGE))) {
     const QByteArray flash = fileBytes(flashFile);
     ASSERT_GE(flash.size(), kCrcSpan);
     ASSERT_GE(image.size(), kCrcSpan);
@@ -183,39 +183,30 @@ TEST_P(CliFind, ReportsWhatTheSearchFound) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("> Check PORT:9 19.2kbps")));
 }
 
+// What find prints after the search when it found the K505 at a speed.
+QStringList foundAt(const char* speed) {
+    return {QStringLiteral("Find NV7 R/W "),
+            QStringLiteral("PORT   : 9"),
+            QStringLiteral("Speed  : %1").arg(QLatin1String(speed)),
+            QStringLiteral("Module : K505     "),
+            QStringLiteral("Found: yes"),
+            QStringLiteral("Port: COM9"),
+            QStringLiteral("Speed: %1").arg(QLatin1String(speed)),
+            QStringLiteral("ROM version: K505V1.00"),
+            QStringLiteral("Model: K505"),
+            QStringLiteral("LinkReady: yes")};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Speeds, CliFind,
     ::testing::Values(
-        FindCase{"At19200",
-                 {},
-                 0,
-                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 19200", "Module : K505     ",
-                  "Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
-                  "Model: K505", "LinkReady: yes"}},
-        // Tried second, after 19200 found nobody; then 38400, then 9600.
-        FindCase{"At115200",
-                 {"--speed", "115200"},
-                 0,
-                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 115200", "Module : K505     ",
-                  "Found: yes", "Port: COM9", "Speed: 115200", "ROM version: K505V1.00",
-                  "Model: K505", "LinkReady: yes"}},
-        FindCase{"At38400",
-                 {"--speed", "38400"},
-                 0,
-                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 38400", "Module : K505     ",
-                  "Found: yes", "Port: COM9", "Speed: 38400", "ROM version: K505V1.00",
-                  "Model: K505", "LinkReady: yes"}},
-        FindCase{"At9600",
-                 {"--speed", "9600"},
-                 0,
-                 {"Find NV7 R/W ", "PORT   : 9", "Speed  : 9600", "Module : K505     ",
-                  "Found: yes", "Port: COM9", "Speed: 9600", "ROM version: K505V1.00",
-                  "Model: K505", "LinkReady: yes"}},
-        FindCase{"BehindALatencyTimerWithJitter",
-                 {"--latency", "16", "--jitter"},
-                 0,
-                 {"Found: yes", "Port: COM9", "Speed: 19200", "ROM version: K505V1.00",
-                  "Model: K505", "LinkReady: yes"}},
+        // 19200 is tried first, then 115200, 38400 and 9600.
+        FindCase{"At19200", {}, 0, foundAt("19200")},
+        FindCase{"At115200", {"--speed", "115200"}, 0, foundAt("115200")},
+        FindCase{"At38400", {"--speed", "38400"}, 0, foundAt("38400")},
+        FindCase{"At9600", {"--speed", "9600"}, 0, foundAt("9600")},
+        FindCase{
+            "BehindALatencyTimerWithJitter", {"--latency", "16", "--jitter"}, 0, foundAt("19200")},
         FindCase{
             "AnotherModel",
             {"--model", "K999"},
@@ -310,15 +301,16 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
     const QString file = writeSmallImage(dir, &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     const QString state = dir.filePath(QStringLiteral("state"));
-    std::vector<std::string> options = {"--state", state.toStdString(), "--flash-out",
-                                        flash.toStdString(), "--fault", "error:boot-50:5:53"};
+    std::vector<std::string> options = {"--state",     state.toStdString(),
+                                        "--flash-out", flash.toStdString(),
+                                        "--fault",     "error:boot-50:5:53"};
     if (board)
         options.push_back("--ifb");
     Simulator simulator(dir, options);
     ASSERT_TRUE(simulator.ready());
 
-    const CliRun failed = runCli(simulator.link(),
-                                 {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+    const CliRun failed =
+        runCli(simulator.link(), {QStringLiteral("update"), QStringLiteral("--port"), kPort,
                                   QStringLiteral("--yes"), QStringLiteral("--image"), file});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(logLines(failed.out).contains(QStringLiteral("ライト         : NG")));
@@ -358,10 +350,9 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
     expectFlashHoldsTheImage(flash, image);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true),
-                         [](const auto& info) {
-                             return std::string(info.param ? "ThroughABoard" : "Direct");
-                         });
+INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "ThroughABoard" : "Direct");
+});
 
 // The CPU of the settings dialog on the command line: an RX63T erases and
 // programs by its own scheme.
@@ -372,10 +363,10 @@ TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     Simulator simulator(dir, {"--cpu", "rx63t", "--flash-out", flash.toStdString()});
     ASSERT_TRUE(simulator.ready());
-    const CliRun run = runCli(simulator.link(),
-                              {QStringLiteral("update"), QStringLiteral("--port"), kPort,
-                               QStringLiteral("--cpu"), QStringLiteral("RX63T"),
-                               QStringLiteral("--yes"), QStringLiteral("--image"), file});
+    const CliRun run =
+        runCli(simulator.link(),
+               {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--cpu"),
+                QStringLiteral("RX63T"), QStringLiteral("--yes"), QStringLiteral("--image"), file});
     EXPECT_EQ(run.exitCode, 0) << run.out.join('\n').toStdString();
     EXPECT_EQ(logLines(run.out).value(logLines(run.out).size() - 1), QStringLiteral("OK"));
     simulator.stop();

@@ -92,8 +92,8 @@ class Simulator {
             << "[access]\nProgramModeCode=" << kProgramCode << "\nIdCode1=" << kIdCode
             << "\nIdCode2=\"NV7-ID-CODE-0002\"\n";
         // Always at the wire rate, as a real line delivers.
-        std::vector<std::string> args = {program(), "--link", link, "--access",
-                                         dir_ + "/access.ini", "--pace"};
+        std::vector<std::string> args = {
+            program(), "--link", link, "--access", dir_ + "/access.ini", "--pace"};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         EXPECT_EQ(pipe(out), 0);
