@@ -336,8 +336,12 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
                                   "\n");
     EXPECT_EQ(rewrite.exitCode, 0) << rewrite.err.toStdString();
     const QStringList log = logLines(rewrite.out);
-    EXPECT_EQ(log.value(0),
-              QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
+    // After the image file's load lines, the re-write mode's own line.
+    const auto loaded = log.indexOf(QStringLiteral("OK: Read ROM Data"));
+    const auto rewriting =
+        log.indexOf(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
+    EXPECT_GE(loaded, 0) << rewrite.out.join('\n').toStdString();
+    EXPECT_GT(rewriting, loaded);
     EXPECT_TRUE(log.contains(QStringLiteral("ライト         : OK")));
     // Through a board the update ends by finding the R/W behind it again.
     EXPECT_EQ(log.contains(QStringLiteral("Find NV7 R/W ")), board)
