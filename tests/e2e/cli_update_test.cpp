@@ -358,6 +358,29 @@ INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true), [](
     return std::string(info.param ? "ThroughABoard" : "Direct");
 });
 
+// The adapter is pulled in the middle of programming: nv7sim closes the
+// line. The run ends NG with the write failure's advice, in bounded time,
+// and says why the port could not be opened again.
+TEST(CliUpdate, APulledLineEndsNgWithTheWriteFailuresAdvice) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {"--fault", "drop:boot-50:20"});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run = runCli(simulator.link(), {QStringLiteral("update"), QStringLiteral("--port"),
+                                                 kPort, QStringLiteral("--yes")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList log = logLines(run.out);
+    EXPECT_TRUE(log.contains(QStringLiteral("ライト         : NG")))
+        << run.out.join('\n').toStdString();
+    EXPECT_EQ(tail(log, 3),
+              (QStringList{QStringLiteral("NG"),
+                           QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
+                           QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れても"
+                                          "う一度書き込みを行ってください。")}));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("COM9がオープン出来ません!!")))
+        << run.err.toStdString();
+    EXPECT_LT(run.seconds, 90.0);
+}
+
 // The CPU of the settings dialog on the command line: an RX63T erases and
 // programs by its own scheme.
 TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
