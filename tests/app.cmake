@@ -4,3 +4,5 @@ nv7_add_test(line_shape_component_tests component
     SOURCES component/line_shapes_test.cpp)
 nv7_add_test(fault_matrix_tests component
     SOURCES component/fault_matrix_test.cpp)
+nv7_add_test(secrets_component_tests component
+    SOURCES component/secrets_test.cpp)
