@@ -83,7 +83,12 @@ bool TFlashWrRXCont::EraseByAddress(bool userBoot) {
         address -= kEraseBlockBytes;
         SetGauge(static_cast<std::uint64_t>(i + 1), static_cast<std::uint64_t>(total));
     }
-    BlockEraseAddr(kEndAddress);  // ends the erasure, also after a failure
+    // Ends the erasure, also after a failure. An unanswered end leaves the
+    // boot program erasing, so the erasure is not done.
+    if (!BlockEraseAddr(kEndAddress) && ok) {
+        AddLog(QStringLiteral("Erase 終了失敗"));
+        ok = false;
+    }
     return ok;
 }
 
@@ -100,7 +105,11 @@ bool TFlashWrRXCont::EraseByNumber(bool userBoot) {
         SetGauge(static_cast<std::uint64_t>(n - first + 1),
                  static_cast<std::uint64_t>(kEraseBlockCount - first));
     }
-    BlockErase(kEndBlock);  // ends the erasure, also after a failure
+    // Ends the erasure, also after a failure; see EraseByAddress.
+    if (!BlockErase(kEndBlock) && ok) {
+        AddLog(QStringLiteral("Erase 終了失敗"));
+        ok = false;
+    }
     return ok;
 }
 
@@ -144,8 +153,12 @@ bool TFlashWrRXCont::ProgramUserArea(OperatorDisplay* addressLabel, bool userBoo
         address += kWriteBlockSize;
         SetGauge(i + 1, count);
     }
-    if (ok)
-        Write256(kEndAddress, nullptr);  // end of programming; its answer changes nothing
+    // The end of programming marks the firmware as complete: unanswered, the
+    // R/W would come up in its user boot program whatever the CRC says.
+    if (ok && !Write256(kEndAddress, nullptr)) {
+        AddLog(QStringLiteral("Write 終了失敗"));
+        ok = false;
+    }
     AddLog(ok ? QStringLiteral("OK: Prog") : QStringLiteral("NG: Prog"));
     return ok;
 }

@@ -2,3 +2,7 @@ nv7_add_test(app_component_tests component
     SOURCES component/app_maintenance_test.cpp component/app_update_test.cpp)
 nv7_add_test(line_shape_component_tests component
     SOURCES component/line_shapes_test.cpp)
+nv7_add_test(fault_matrix_tests component
+    SOURCES component/fault_matrix_test.cpp)
+nv7_add_test(secrets_component_tests component
+    SOURCES component/secrets_test.cpp)

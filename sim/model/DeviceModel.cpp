@@ -251,6 +251,11 @@ void DeviceModel::handle(Request& request, std::uint64_t atMicros, bool forBoard
     if (fault && fault->kind == FaultKind::BadSum && out.sumIndex) {
         out.reply[*out.sumIndex] = static_cast<std::uint8_t>(out.reply[*out.sumIndex] + 1);
     }
+    if (fault && fault->kind == FaultKind::CutShort) {
+        const std::size_t keep =
+            out.reply.size() > fault->cutBytes ? out.reply.size() - fault->cutBytes : 0;
+        out.reply.resize(keep);
+    }
     schedule(out, atMicros + latency + out.workMicros);
 }
 

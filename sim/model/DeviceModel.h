@@ -51,6 +51,12 @@ class DeviceModel {
     void powerCycle(std::uint64_t nowMs);
     // A line-drop fault fired: the port has gone; nothing passes any more.
     bool lineDropped() const { return dropped_; }
+    // The adapter is plugged in again after a line drop. Bytes lost with the
+    // line stay lost.
+    void reconnectLine() { dropped_ = false; }
+    // Faults for what follows, in place of the configured ones; their counts
+    // start from the next request (a test arms them after its set-up).
+    void setFaults(std::vector<FaultSpec> faults) { faults_.rearm(std::move(faults)); }
 
     // Inspection.
     const DeviceConfig& config() const { return config_; }

@@ -41,7 +41,7 @@ const KindName kKinds[] = {
     {FaultKind::NoAnswer, "noanswer", nullptr}, {FaultKind::Error, "error", nullptr},
     {FaultKind::BadSum, "badsum", nullptr},     {FaultKind::BadCrc, "badcrc", "boot-9F"},
     {FaultKind::WrongModel, "model", "rw-93"},  {FaultKind::RefuseProgramMode, "refuse", "rw-9B"},
-    {FaultKind::LineDrop, "drop", nullptr},
+    {FaultKind::LineDrop, "drop", nullptr},     {FaultKind::CutShort, "cut", nullptr},
 };
 
 bool parseTarget(const std::string& text, FaultSpec& fault) {
@@ -139,6 +139,12 @@ std::optional<FaultSpec> parseFaultSpec(const std::string& text, std::string* pr
     } else if (fault.kind == FaultKind::WrongModel) {
         fault.text = arg.empty() ? "K999" : arg;
         fault.text.resize(9, ' ');
+    } else if (fault.kind == FaultKind::CutShort && !arg.empty()) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(arg.c_str(), &end, 10);
+        if (*end != '\0' || n == 0 || n > 1000000)
+            return fail("bad byte count \"" + arg + "\"");
+        fault.cutBytes = static_cast<unsigned>(n);
     } else if (!arg.empty()) {
         return fail("this kind takes no argument");
     }
@@ -170,10 +176,18 @@ std::string describeFault(const FaultSpec& fault) {
         text += ":" + hex(fault.errorCode, 2);
     if (fault.kind == FaultKind::WrongModel)
         text += ":" + fault.text;
+    if (fault.kind == FaultKind::CutShort)
+        text += ":" + std::to_string(fault.cutBytes);
     return text;
 }
 
 FaultInjector::FaultInjector(std::vector<FaultSpec> faults) {
+    for (auto& fault : faults)
+        faults_.push_back({std::move(fault), 0});
+}
+
+void FaultInjector::rearm(std::vector<FaultSpec> faults) {
+    faults_.clear();
     for (auto& fault : faults)
         faults_.push_back({std::move(fault), 0});
 }

@@ -27,6 +27,7 @@ enum class FaultKind {
     WrongModel,         // the model-name query answers another name
     RefuseProgramMode,  // the program-mode switch is refused whatever the code
     LineDrop,           // the line goes away: the port is gone for the host
+    CutShort,           // the reply loses its last bytes, as when a line falters mid-reply
 };
 
 // A fault fires at the n-th request that matches its target (every match
@@ -40,13 +41,14 @@ struct FaultSpec {
     unsigned occurrence = 1;
     std::uint8_t errorCode = 0;  // Error: boot error code, or the frame's response code
     std::string text;            // WrongModel: the name answered
+    unsigned cutBytes = 1;       // CutShort: how many bytes the reply loses at its end
 
     bool matches(const RequestKey& request) const;
 };
 
 // Text form of a fault:
 //   kind:target[:n[:arg]]
-// kind:   noanswer | error | badsum | badcrc | model | refuse | drop
+// kind:   noanswer | error | badsum | badcrc | model | refuse | drop | cut
 // target: boot-XX[@W]  boot-mode command XX (hex); W (hex) is the block number
 //                      of 0x58 or the address of 0x59, 0x50, 0x52, 0x71, 0x77
 //         rw-XX        R/W frame with sub-command XX, either command code;
@@ -54,8 +56,10 @@ struct FaultSpec {
 //         ifb-XX       interface board frame with sub-command XX
 //         badcrc, model and refuse may leave the target empty: boot-9F, rw-93, rw-9B
 // n:      decimal occurrence, 1 by default; 0 or * means every occurrence
-// arg:    error: the code in hex (boot default 0x80, frames 0x31); model: the name
+// arg:    error: the code in hex (boot default 0x80, frames 0x31); model: the name;
+//         cut: how many bytes the reply loses, decimal (default 1)
 // Examples: error:boot-59@FFFFB000::51   noanswer:boot-50:3   drop:rw-9B   badcrc
+//           cut:rw-90::4
 std::optional<FaultSpec> parseFaultSpec(const std::string& text, std::string* problem);
 std::string describeFault(const FaultSpec& fault);
 
@@ -63,6 +67,8 @@ std::string describeFault(const FaultSpec& fault);
 class FaultInjector {
   public:
     explicit FaultInjector(std::vector<FaultSpec> faults);
+    // Replaces the faults; counting starts again from the next request.
+    void rearm(std::vector<FaultSpec> faults);
     // The fault that fires for this request, if any; counts every match.
     std::optional<FaultSpec> check(const RequestKey& request);
 

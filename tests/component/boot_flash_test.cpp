@@ -280,7 +280,7 @@ TEST_F(BootFlash, ImageShorterThanAnEnlargedWindowCountsAsBlank) {
     putImage(0xFFFFFF00, 0x12, 256);  // the image's last block, for the 256K window
     cont->SetCpuRomSize(kRx231, 14);  // 512K: the image now ends half-way
     ASSERT_EQ(cont->RomImage.size(), 0x40000u);
-    ackNext(0x06, 2);
+    ackNext(0x06, 3);  // the selection, the one block, the end of programming
     EXPECT_TRUE(cont->ProgramUserArea(&display, false));
     // Byte k of the image belongs to RomStart + k; nothing beyond it is written.
     EXPECT_EQ(programmedAddresses(), (std::vector<std::uint32_t>{0xFFFBFF00, 0xFFFFFFFF}));

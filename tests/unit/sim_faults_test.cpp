@@ -25,6 +25,8 @@ TEST(FaultSpec, ParsesTheTextFormIntoItsCanonicalForm) {
         {"model::2:K506", "model:rw-93:2:K506     "},
         {"refuse", "refuse:rw-9B:1"},
         {"drop:boot-50@FFFC1000:0", "drop:boot-50@FFFC1000:*"},
+        {"cut:rw-90", "cut:rw-90:1:1"},
+        {"cut:boot-9F:2:2", "cut:boot-9F:2:2"},
     };
     for (const auto& [input, canonical] : cases) {
         std::string problem;
@@ -35,9 +37,10 @@ TEST(FaultSpec, ParsesTheTextFormIntoItsCanonicalForm) {
 }
 
 TEST(FaultSpec, RejectsMalformedTextsWithAReason) {
-    for (const char* input : {"", "explode:rw-93", "noanswer", "noanswer:rw-", "noanswer:rw-1FF",
-                              "noanswer:usb-10", "noanswer:rw-93@5", "error:boot-50::XYZ",
-                              "noanswer:boot-50:two", "badsum:rw-90:1:extra"}) {
+    for (const char* input :
+         {"", "explode:rw-93", "noanswer", "noanswer:rw-", "noanswer:rw-1FF", "noanswer:usb-10",
+          "noanswer:rw-93@5", "error:boot-50::XYZ", "noanswer:boot-50:two", "badsum:rw-90:1:extra",
+          "cut:rw-90:1:0", "cut:rw-90:1:x", "cut"}) {
         std::string problem;
         EXPECT_FALSE(parseFaultSpec(input, &problem)) << input;
         EXPECT_FALSE(problem.empty()) << input;
@@ -143,6 +146,47 @@ TEST(Faults, LineDropSilencesEverythingForGood) {
     EXPECT_TRUE(host.device.lineDropped());
     EXPECT_TRUE(host.exchange(rwFrame(0x4F, {0x93})).empty());
     EXPECT_EQ(host.device.mode(), nv7sim::Mode::Firmware);
+}
+
+TEST(Faults, ACutReplyLosesItsLastBytesButTheRequestTakesEffect) {
+    struct Case {
+        const char* fault;
+        std::size_t length;  // of the cut reply; the whole one has 17 bytes
+    };
+    const Case cases[] = {
+        {"cut:rw-90", 16}, {"cut:rw-90::5", 12}, {"cut:rw-90::17", 0}, {"cut:rw-90::40", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Host host(withFaults({c.fault}));
+        Bytes cut = host.exchange(rwFrame(0x4F, {0x90, 0x00}));
+        Bytes whole = host.exchange(rwFrame(0x4F, {0x90, 0x00}));
+        ASSERT_EQ(whole.size(), 17u);
+        ASSERT_EQ(cut.size(), c.length);
+        EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+    }
+    // A one-byte ACK is lost whole, and the erase it answers has happened.
+    Host host(withFaults({"cut:boot-59@FFFC0000"}));
+    host.enterProgramMode();
+    host.connect();
+    host.exchange({0x48});
+    ASSERT_NE(host.device.flashAt(0xFFFC0000), 0xFF);
+    EXPECT_TRUE(host.exchange(bootFrame(0x59, be32(0xFFFC0000))).empty());
+    EXPECT_EQ(host.device.flashAt(0xFFFC0000), 0xFF);
+}
+
+TEST(Faults, FaultsArmedLaterCountFromThenAndALineComesBack) {
+    Host host(testConfig());
+    EXPECT_EQ(host.exchange(rwFrame(0x4F, {0x93})).size(), 17u);
+    host.device.setFaults(
+        {*parseFaultSpec("noanswer:rw-93", nullptr), *parseFaultSpec("drop:rw-90:2", nullptr)});
+    EXPECT_TRUE(host.exchange(rwFrame(0x4F, {0x93})).empty()) << "the first one after arming";
+    EXPECT_EQ(host.exchange(rwFrame(0x4F, {0x93})).size(), 17u);
+    EXPECT_EQ(host.exchange(rwFrame(0x4F, {0x90, 0x00})).size(), 17u);
+    EXPECT_TRUE(host.exchange(rwFrame(0x4F, {0x90, 0x00})).empty());
+    EXPECT_TRUE(host.device.lineDropped());
+    host.device.reconnectLine();
+    EXPECT_FALSE(host.device.lineDropped());
+    EXPECT_EQ(host.exchange(rwFrame(0x4F, {0x90, 0x00})).size(), 17u);
 }
 
 TEST(Faults, NoAnswerToBitRateMatchingKeepsTheDeviceUnmatched) {
