@@ -14,7 +14,8 @@ std::int64_t CountingPort::write(const std::uint8_t* data, std::size_t count) {
     const std::int64_t written = inner_->write(data, count);
     if (counting_ && written > 0) {
         sent_ += static_cast<std::uint64_t>(written);
-        transfers_.push_back({began, Clock::now(), static_cast<std::size_t>(written), true});
+        transfers_.push_back({began, Clock::now(), static_cast<std::size_t>(written), true,
+                              inner_->baudRate(), data[0]});
     }
     return written;
 }
@@ -24,9 +25,16 @@ std::size_t CountingPort::read(std::uint8_t* data, std::size_t count) {
     if (counting_ && got > 0) {
         received_ += got;
         const Clock::time_point now = Clock::now();
-        transfers_.push_back({now, now, got, false});
+        transfers_.push_back({now, now, got, false, inner_->baudRate(), data[0]});
     }
     return got;
+}
+
+double CountingPort::wireSeconds() const {
+    double seconds = 0;
+    for (const Transfer& t : transfers_)
+        seconds += static_cast<double>(t.count) * 10.0 / t.bitsPerSecond;
+    return seconds;
 }
 
 void CountingPort::startCounting() {

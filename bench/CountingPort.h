@@ -20,6 +20,8 @@ class CountingPort final : public nv7::SerialPort {
         Clock::time_point at;     // write: when the port returned; read: when the bytes were taken
         std::size_t count;
         bool sent;
+        std::int32_t bitsPerSecond;  // the port's speed then: the bytes' wire time
+        std::uint8_t first;          // the first byte, telling an R/W frame (STX) apart
     };
 
     explicit CountingPort(std::unique_ptr<nv7::SerialPort> inner);
@@ -44,6 +46,9 @@ class CountingPort final : public nv7::SerialPort {
     std::uint64_t sentBytes() const { return sent_; }
     std::uint64_t receivedBytes() const { return received_; }
     const std::vector<Transfer>& transfers() const { return transfers_; }
+    // The time the counted bytes need on the wire at 10 bits each, every
+    // transfer at the speed the port ran at.
+    double wireSeconds() const;
 
   private:
     std::unique_ptr<nv7::SerialPort> inner_;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/Benches.h"
 #include "bench/CountingPort.h"
 #include "image/EmbeddedImage.h"
 #include "link/FlashWrRx1.h"
@@ -28,7 +30,8 @@ using nv7bench::CountingPort;
 using Clock = std::chrono::steady_clock;
 
 const char kUsage[] =
-    "usage: nv7bench [--runs N] [--access FILE] [--sim PATH] [--trace FILE] [--log]\n"
+    "usage: nv7bench [program] [--runs N] [--access FILE] [--sim PATH] [--trace FILE] [--log]\n"
+    "       nv7bench update|startup|srec ... (each with its own usage)\n"
     "Programs the embedded firmware into nv7sim --pace over a pseudo-terminal at\n"
     "19200 bit/s and prints the time of the programming phase, the wire-time limit\n"
     "of its bytes (10 bits each), their ratio and the CPU time of this process.\n"
@@ -128,44 +131,6 @@ class NullMessageBox final : public nv7::MessageBox {
     void showMessage(const QString& text) override { printError(text); }
 };
 
-class SimProcess {
-  public:
-    SimProcess(const Options& options, QString& problem) {
-        if (!dir_.isValid()) {
-            problem = QStringLiteral("no temporary folder for the link");
-            return;
-        }
-        link_ = dir_.path() + QStringLiteral("/rw");
-        QStringList arguments{QStringLiteral("--link"), link_, QStringLiteral("--access"),
-                              options.access, QStringLiteral("--pace")};
-        if (!options.trace.isEmpty())
-            arguments << QStringLiteral("--trace") << options.trace;
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(options.sim, arguments);
-        if (!process_.waitForStarted(5000)) {
-            problem = options.sim + QStringLiteral(": ") + process_.errorString();
-            return;
-        }
-        if (!process_.waitForReadyRead(5000) ||
-            QString::fromUtf8(process_.readLine()).trimmed() != QStringLiteral("ready ") + link_) {
-            problem = QStringLiteral("nv7sim did not report its link");
-        }
-    }
-    ~SimProcess() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-    }
-    QString link() const { return link_; }
-
-  private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString link_;
-};
-
 struct ExpectedBytes {
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
@@ -226,7 +191,10 @@ class BenchRun {
 
     std::optional<RunResult> run(int number) {
         QString problem;
-        SimProcess sim(options_, problem);
+        QStringList simArguments{QStringLiteral("--access"), options_.access};
+        if (!options_.trace.isEmpty())
+            simArguments << QStringLiteral("--trace") << options_.trace;
+        nv7bench::SimProcess sim(options_.sim, simArguments, problem);
         if (!problem.isEmpty())
             return fail(problem);
         qputenv("NV7UPDATE_PORTS", QStringLiteral("COM%1=%2").arg(kPort).arg(sim.link()).toUtf8());
@@ -401,7 +369,16 @@ void printSummary(const std::vector<RunResult>& results, double wallSeconds) {
 int main(int argc, char** argv) {
     const Clock::time_point started = Clock::now();
     QCoreApplication application(argc, argv);
-    const std::optional<Options> options = parseOptions(application.arguments().mid(1));
+    const QStringList arguments = application.arguments().mid(1);
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("update"))
+        return nv7bench::runUpdateBench(arguments.mid(1));
+    if (command == QLatin1String("startup"))
+        return nv7bench::runStartupBench(arguments.mid(1));
+    if (command == QLatin1String("srec"))
+        return nv7bench::runSrecBench(arguments.mid(1));
+    const std::optional<Options> options =
+        parseOptions(command == QLatin1String("program") ? arguments.mid(1) : arguments);
     if (!options) {
         printError(QString::fromLatin1(kUsage));
         return 2;

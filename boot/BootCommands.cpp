@@ -59,7 +59,13 @@ bool TFlashWrRXCont::NewBitRateSelect(std::uint16_t rate, std::uint16_t frequenc
                                       std::uint8_t ratio1, std::uint8_t ratio2) {
     const BootFrame frame = BuildNewBitRateFrame({rate, frequency, ratio1, ratio2});
     const bool acknowledged = SendFrameWaitAck(frame.data(), frame.size, kBootAck);
-    // The boot program switches its rate after the ACK; give it time whatever came.
+    // The boot program switches its rate after the ACK, so from the
+    // confirmation on the port has to run at that rate too; at the default
+    // rate, the speed the port is open at, nothing changes.
+    const std::int32_t newRate = static_cast<std::int32_t>(rate) * 100;
+    if (acknowledged && newRate != port_->baudRate())
+        port_->setBaudRate(newRate);
+    // Give the boot program time to switch, whatever came.
     Sleep(kNewBitRatePauseMs);
     if (!acknowledged)
         return false;

@@ -1,5 +1,8 @@
 #include "cli/CommandOptions.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "platform/PortNames.h"
@@ -38,6 +41,15 @@ std::optional<int> speedOption(const QString& text) {
     bool ok = false;
     const int speed = text.toInt(&ok);
     if (!ok || (speed != 9600 && speed != 19200 && speed != 38400 && speed != 115200))
+        return std::nullopt;
+    return speed;
+}
+
+std::optional<int> bootSpeedOption(const QString& text) {
+    bool ok = false;
+    const int speed = text.toInt(&ok);
+    constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
+    if (!ok || std::find(std::begin(kRates), std::end(kRates), speed) == std::end(kRates))
         return std::nullopt;
     return speed;
 }

@@ -22,6 +22,10 @@ int portsVariableError();
 // One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
 std::optional<int> speedOption(const QString& text);
 
+// A boot-mode bit rate that a PC port and the boot program can both run:
+// 9600, 19200, 38400, 57600 or 115200.
+std::optional<int> bootSpeedOption(const QString& text);
+
 // The CPU of the settings dialog: rx231 (5), rx630 (6) or rx63t (7), in any case.
 std::optional<int> cpuOption(const QString& text);
 

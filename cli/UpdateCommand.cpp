@@ -17,6 +17,7 @@ namespace {
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--rewrite [--speed BPS]] [--yes] [--debug]\n"
     "                            [--image FILE] [--cpu rx231|rx630|rx63t]\n"
+    "                            [--boot-speed BPS]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -27,6 +28,8 @@ const char kUpdateUsage[] =
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --image FILE   write FILE (\".HEX\" or \".MOT\") instead of the embedded firmware\n"
     "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --boot-speed BPS  boot-mode bit rate for erasing and writing: 9600, 19200\n"
+    "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -41,6 +44,7 @@ struct UpdateOptions {
     bool debug = false;
     QString image;
     int cpuType = 5;
+    std::int32_t bootSpeed = 19200;  // the settings dialog's default BPSspeed
 };
 
 // The options, or the exit status when the command ends here.
@@ -54,7 +58,9 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption debug(QStringLiteral("debug"), QString());
     const QCommandLineOption image(QStringLiteral("image"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
-    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu});
+    const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
+                                       QStringLiteral("BPS"));
+    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed});
     const QString error = parseOptions(parser, QStringLiteral("update"), arguments);
     if (!error.isEmpty())
         return usageError(error, kUpdateUsage);
@@ -88,6 +94,14 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         if (!type)
             return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), kUpdateUsage);
         options.cpuType = *type;
+    }
+    if (parser.isSet(bootSpeed)) {
+        const auto bps = bootSpeedOption(parser.value(bootSpeed));
+        if (!bps)
+            return usageError(
+                QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
+                kUpdateUsage);
+        options.bootSpeed = *bps;
     }
     return options;
 }
@@ -130,6 +144,8 @@ int runUpdateCommand(const QStringList& arguments) {
         return *failed;
     if (!openLink(session, options, *row))
         return kExitFailed;
+    // As the settings dialog would have set it; the search leaves it alone.
+    session.cont().FlashWrConfig.BPSspeed = options.bootSpeed;
 
     nv7::UpdateSettings settings;
     nv7::UpdateRunState state;

@@ -1,5 +1,6 @@
 #include "image/HexRecords.h"
 
+#include <array>
 #include <vector>
 
 namespace nv7 {
@@ -32,16 +33,28 @@ int digitValue(QChar character) {
     return 0;
 }
 
+// The value of each hexadecimal digit among the ASCII characters, -1 for
+// every other one: a table, since the loaders decode every character of a
+// file through it.
+constexpr std::array<std::int8_t, 128> kDigitValues = [] {
+    std::array<std::int8_t, 128> values{};
+    for (int code = 0; code < 128; ++code) {
+        if (code >= '0' && code <= '9')
+            values[code] = static_cast<std::int8_t>(code - '0');
+        else if (code >= 'a' && code <= 'f')
+            values[code] = static_cast<std::int8_t>(code - 'a' + 10);
+        else if (code >= 'A' && code <= 'F')
+            values[code] = static_cast<std::int8_t>(code - 'A' + 10);
+        else
+            values[code] = -1;
+    }
+    return values;
+}();
+
 // A strict digit: the whole character, not just its low 8 bits.
 int strictDigitValue(QChar character) {
     const char16_t code = character.unicode();
-    if (code >= u'0' && code <= u'9')
-        return code - u'0';
-    if (code >= u'a' && code <= u'f')
-        return code - u'a' + 10;
-    if (code >= u'A' && code <= u'F')
-        return code - u'A' + 10;
-    return -1;
+    return code < kDigitValues.size() ? kDigitValues[code] : -1;
 }
 
 enum class Decode { Ok, CutShort, NotHex };
@@ -50,12 +63,14 @@ enum class Decode { Ok, CutShort, NotHex };
 // non-hexadecimal character refuses the whole run.
 Decode decodeBytes(const QString& line, int from, int count, std::vector<std::uint8_t>& into) {
     into.resize(static_cast<std::size_t>(count));
+    const QChar* characters = line.constData();
+    const qsizetype size = line.size();
     for (int i = 0; i < count; ++i) {
         const int at = from + 2 * i;
-        if (at + 1 >= line.size())
+        if (at + 1 >= size)
             return Decode::CutShort;
-        const int high = strictDigitValue(line.at(at));
-        const int low = strictDigitValue(line.at(at + 1));
+        const int high = strictDigitValue(characters[at]);
+        const int low = strictDigitValue(characters[at + 1]);
         if (high < 0 || low < 0)
             return Decode::NotHex;
         into[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(high * 16 + low);
@@ -147,7 +162,7 @@ bool IntelHexRecordReader::takeLine(const QString& line) {
         return true;
     // Position 0 holds the start character, which is not examined. The header
     // is count, two address bytes and type; the checksum follows the data.
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t>& record = record_;
     Decode decode = decodeBytes(line, 1, 4, record);
     if (decode != Decode::Ok)
         return failDecode(result_, decode, lineNumber_);
@@ -192,7 +207,7 @@ bool MotorolaRecordReader::takeLine(const QString& line) {
         return true;
     }
     // The count covers address, data and checksum.
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t>& record = record_;
     Decode decode = decodeBytes(line, 2, 1, record);
     if (decode != Decode::Ok)
         return failDecode(result_, decode, lineNumber_);

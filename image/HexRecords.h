@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "image/RomImageStream.h"
 
@@ -61,6 +62,7 @@ class IntelHexRecordReader {
     RomWindowBounds window_;
     RecordParseResult result_;
     int lineNumber_ = 0;
+    std::vector<std::uint8_t> record_;  // the decoded line, kept to spare an allocation a line
     // Type 02 sets it to segment * 16, type 04 to the upper 16 address bits;
     // the later record wins, as Intel HEX defines.
     std::uint32_t base_ = 0;
@@ -81,6 +83,7 @@ class MotorolaRecordReader {
     RomWindowBounds window_;
     RecordParseResult result_;
     int lineNumber_ = 0;
+    std::vector<std::uint8_t> record_;  // the decoded line, kept to spare an allocation a line
 };
 
 // The largest data record the Intel HEX reader takes.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 #include "platform/RegularFile.h"
@@ -51,10 +52,13 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
                         .arg(path, byteSizeText(kRomFileMaxBytes));
             return false;
         }
-        for (qint64 i = 0; i < count; ++i) {
-            const char c = chunk[static_cast<std::size_t>(i)];
+        const char* at = chunk.data();
+        const char* const end = at + count;
+        while (at < end) {
+            const char c = *at;
             if (c == '\n' && afterCr) {
                 afterCr = false;
+                ++at;
                 continue;
             }
             afterCr = c == '\r';
@@ -63,11 +67,19 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
                     return true;
                 line.resize(0);
                 lineOpen = false;
-            } else {
-                lineOpen = true;
-                if (line.size() < kRomFileKeptLineLength)
-                    line.append(c);
+                ++at;
+                continue;
             }
+            // The rest of the line in this chunk goes in at once, up to the
+            // length that is kept.
+            const char* runEnd = at;
+            while (runEnd < end && *runEnd != '\r' && *runEnd != '\n')
+                ++runEnd;
+            lineOpen = true;
+            const qsizetype room = kRomFileKeptLineLength - line.size();
+            if (room > 0)
+                line.append(at, std::min<qsizetype>(room, runEnd - at));
+            at = runEnd;
         }
     }
     if (lineOpen)

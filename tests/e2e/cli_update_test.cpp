@@ -239,6 +239,11 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         {{"find", "extra"}, 2, "unexpected argument 'extra'"},
         {{"update", "--port", "COM9", "--cpu", "rx999"}, 2, "--cpu must be"},
         {{"find", "--port", "COM9", "--cpu", ""}, 2, "--cpu must be"},
+        {{"update", "--port", "COM9", "--boot-speed", "14400"}, 2, "--boot-speed must be"},
+        {{"update", "--port", "COM9", "--boot-speed", "fast"}, 2, "--boot-speed must be"},
+        {{"update", "--port", "COM9", "--boot-speed", "57600", "--boot-speed", "57600"},
+         2,
+         "--boot-speed is given more than once"},
         {{"update", "--help"}, 0, "usage: nv7update-cli update --port COM<n>"},
         {{"find", "-h"}, 0, "usage: nv7update-cli find"},
     };
@@ -396,6 +401,31 @@ TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
                 QStringLiteral("RX63T"), QStringLiteral("--yes"), QStringLiteral("--image"), file});
     EXPECT_EQ(run.exitCode, 0) << run.out.join('\n').toStdString();
     EXPECT_EQ(logLines(run.out).value(logLines(run.out).size() - 1), QStringLiteral("OK"));
+    simulator.stop();
+    expectFlashHoldsTheImage(flash, image);
+}
+
+// The boot-mode bit rate of the settings dialog on the command line: the
+// boot program switches to it after the new bit rate selection and the port
+// has to follow, or nothing after the selection would be understood.
+TEST(CliUpdate, AFasterBootSpeedWritesTheImage) {
+    QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    Simulator simulator(dir, {"--flash-out", flash.toStdString()});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run =
+        runCli(simulator.link(),
+               {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+                QStringLiteral("--boot-speed"), QStringLiteral("115200"), QStringLiteral("--debug"),
+                QStringLiteral("--yes"), QStringLiteral("--image"), file});
+    EXPECT_EQ(run.exitCode, 0) << run.out.join('\n').toStdString();
+    const QStringList log = logLines(run.out);
+    EXPECT_TRUE(log.contains(QStringLiteral("SPEED :115200"))) << run.out.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ベリファイ     : OK")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ボーレート復元 : OK")));
+    EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("OK"));
     simulator.stop();
     expectFlashHoldsTheImage(flash, image);
 }

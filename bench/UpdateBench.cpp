@@ -1,0 +1,285 @@
+// nv7bench update: a whole normal-mode update of the embedded firmware into
+// nv7sim --pace, run in this process the way nv7update-cli runs it, set
+// against its limit: the sequence's fixed waits plus the wire time of every
+// byte that crossed the port. Then the same update by nv7update-cli itself,
+// for the CPU time and peak memory that the kernel accounts to it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/flows/UpdateSequence.h"
+#include "bench/BenchSupport.h"
+#include "bench/Benches.h"
+#include "bench/CountingPort.h"
+#include "cli/ConsoleOperator.h"
+#include "cli/ConsoleServices.h"
+#include "cli/ConsoleUpdateUi.h"
+#include "cli/LinkSession.h"
+#include "image/EmbeddedImage.h"
+#include "link/FlashWrRx1.h"
+#include "platform/AccessSettings.h"
+#include "platform/Clock.h"
+#include "platform/MessagePump.h"
+#include "platform/PortNames.h"
+#include "platform/QtSerialPort.h"
+
+namespace nv7bench {
+
+namespace {
+
+const char kUsage[] =
+    "usage: nv7bench update [--runs N] [--boot-speed BPS] [--access FILE] [--log]\n"
+    "Updates nv7sim --pace with the embedded firmware in this process, as\n"
+    "nv7update-cli update --yes does, and prints the update's wall time, its limit\n"
+    "(the sequence's sleeps and expired reply limits plus the wire time of every byte\n"
+    "at the port's speed of the moment) and their ratio; then runs nv7update-cli\n"
+    "update --yes against a fresh nv7sim for its CPU time and peak resident memory.\n"
+    "  --boot-speed BPS  boot-mode bit rate (default 19200)";
+
+constexpr std::uint8_t kPort = 99;  // found through NV7UPDATE_PORTS, clear of real ports
+// An R/W command that nobody answers costs the R/W reply limit of the link
+// layer (its kReplyLimitMs): the interface-board restart without a board.
+constexpr double kRwReplyLimitSeconds = 1.0;
+constexpr std::uint8_t kStx = 0x02;
+
+struct UpdateOptions {
+    int runs = 1;
+    std::int32_t bootSpeed = 19200;
+    QString access = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
+    bool log = false;
+};
+
+// The system clock, keeping account of the fixed waits that the sequence and
+// the operations sleep.
+class SleepCountingClock final : public nv7::Clock {
+  public:
+    std::uint32_t tickCount() const override { return system_.tickCount(); }
+    void sleep(std::uint32_t milliseconds) override {
+        sleptMs += milliseconds;
+        system_.sleep(milliseconds);
+    }
+    std::uint64_t sleptMs = 0;
+
+  private:
+    nv7::SystemClock system_;
+};
+
+struct UpdateFigures {
+    double wallSeconds = 0;
+    double sleepSeconds = 0;
+    double expiredSeconds = 0;
+    int unanswered = 0;
+    double wireSeconds = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    double limit() const { return sleepSeconds + expiredSeconds + wireSeconds; }
+};
+
+// R/W frames after which nothing came back before the next transmission and
+// that waited out the reply limit: the next transmission came at least that
+// late. (A restart command is not answered either, but its caller only
+// sleeps, and the sleep is counted already.) Each unanswered frame is listed
+// with its time in the run and the time to the next transmission.
+int unansweredRwFrames(const CountingPort& port, SteadyClock::time_point start) {
+    const auto& transfers = port.transfers();
+    int count = 0;
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        if (!transfers[i].sent || transfers[i].first != kStx)
+            continue;
+        const bool answered = i + 1 < transfers.size() && !transfers[i + 1].sent;
+        if (answered)
+            continue;
+        const double next = i + 1 < transfers.size()
+                                ? secondsBetween(transfers[i].at, transfers[i + 1].began)
+                                : 0.0;
+        if (next >= kRwReplyLimitSeconds)
+            ++count;
+        print(QStringLiteral("  unanswered R/W frame of %1 bytes at %2 s; next transmission %3 s "
+                             "later%4")
+                  .arg(transfers[i].count)
+                  .arg(fixed(secondsBetween(start, transfers[i].began), 3), fixed(next, 3),
+                       next >= kRwReplyLimitSeconds ? QStringLiteral(": reply limit expired")
+                                                    : QString()));
+    }
+    return count;
+}
+
+std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringList& log) {
+    QString problem;
+    SimProcess sim(programDirectory() + QStringLiteral("/nv7sim"),
+                   {QStringLiteral("--access"), options.access}, problem);
+    if (!problem.isEmpty()) {
+        printError(problem);
+        return std::nullopt;
+    }
+    qputenv("NV7UPDATE_PORTS", QStringLiteral("COM%1=%2").arg(kPort).arg(sim.link()).toUtf8());
+    nv7::PortRegistry::instance().refresh();
+
+    const bool echo = options.log;
+    nv7cli::ConsoleOperator console(
+        [&log, echo](const QByteArray& text) {
+            log << QString::fromUtf8(text);
+            if (echo)
+                std::fputs(text.constData(), stderr);
+        },
+        false);
+    console.DousaParams = nv7::TDousaParams{0, 0, 0, 8};
+    nv7::QtMessagePump pump;
+    nv7cli::ConsoleMessageBox box;
+    auto counting = std::make_unique<CountingPort>(std::make_unique<nv7::QtSerialPort>());
+    CountingPort& port = *counting;
+    nv7::LinkServices services;
+    services.port = std::move(counting);
+    services.pump = &pump;
+    services.messageBox = &box;
+    const QString access = options.access;
+    services.accessSettings = [access] { return nv7::loadAccessSettingsFile(access); };
+    nv7::TFlashWrRXCont cont(&console, &console, console.FlashWrConfig, std::move(services));
+    cont.SetSearchProgress(&console);
+
+    QByteArray image;
+    QString error;
+    if (!nv7::readEmbeddedImage(image, error)) {
+        printError(error);
+        return std::nullopt;
+    }
+    cont.CopyRomImage(image);
+    const QString row =
+        nv7cli::rowOfPort(nv7cli::presentPortRows(), nv7::PortNameOf(kPort)).value_or(QString());
+    cont.ApplyPortSettings();
+    cont.EvaluateScan(cont.FindRwOnPort(row, true, true));
+    cont.SetSearchProgress(nullptr);
+    if (!cont.LinkReady) {
+        printError(QStringLiteral("NG: no R/W that may be updated on the simulator's link"));
+        return std::nullopt;
+    }
+    cont.FlashWrConfig.BPSspeed = options.bootSpeed;
+
+    nv7::UpdateSettings settings;
+    nv7::UpdateRunState state;
+    nv7cli::ConsoleUpdateUi ui(cont, console, pump, true, [] { return std::nullopt; });
+    SleepCountingClock clock;
+    nv7::ScopedProcessClock scopedClock(clock);
+    port.startCounting();
+    const SteadyClock::time_point start = SteadyClock::now();
+    const bool ok = nv7::UpdateSequence(cont, console, ui, settings, state).RunUpdate();
+    const SteadyClock::time_point end = SteadyClock::now();
+    port.stopCounting();
+    if (!ok) {
+        printError(QStringLiteral("NG: the update failed"));
+        return std::nullopt;
+    }
+    UpdateFigures figures;
+    figures.wallSeconds = secondsBetween(start, end);
+    figures.sleepSeconds = clock.sleptMs / 1000.0;
+    figures.unanswered = unansweredRwFrames(port, start);
+    figures.expiredSeconds = figures.unanswered * kRwReplyLimitSeconds;
+    figures.wireSeconds = port.wireSeconds();
+    figures.sent = port.sentBytes();
+    figures.received = port.receivedBytes();
+    return figures;
+}
+
+// The same update by the command-line program, as an operator runs it.
+ChildCost runCommandLine(const UpdateOptions& options, QString& problem) {
+    SimProcess sim(programDirectory() + QStringLiteral("/nv7sim"),
+                   {QStringLiteral("--access"), options.access}, problem);
+    if (!problem.isEmpty())
+        return {};
+    // The program reads its codes where an installation keeps them.
+    QTemporaryDir config;
+    if (!config.isValid() || !QDir(config.path()).mkpath(QStringLiteral("nv7update")) ||
+        !QFile::copy(options.access, config.path() + QStringLiteral("/nv7update/access.ini"))) {
+        problem = QStringLiteral("no configuration folder for nv7update-cli");
+        return {};
+    }
+    const QStringList environment{
+        QStringLiteral("NV7UPDATE_PORTS=COM%1=%2").arg(kPort).arg(sim.link()),
+        QStringLiteral("XDG_CONFIG_HOME=") + config.path()};
+    return runChild(programDirectory() + QStringLiteral("/nv7update-cli"),
+                    {QStringLiteral("update"), QStringLiteral("--port"),
+                     QStringLiteral("COM%1").arg(kPort), QStringLiteral("--yes"),
+                     QStringLiteral("--boot-speed"), QString::number(options.bootSpeed)},
+                    environment);
+}
+
+std::optional<UpdateOptions> parseUpdateOptions(const QStringList& arguments) {
+    UpdateOptions options;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        bool ok = true;
+        if (arg == QLatin1String("--runs") && hasValue)
+            options.runs = arguments[++i].toInt(&ok);
+        else if (arg == QLatin1String("--boot-speed") && hasValue)
+            options.bootSpeed = arguments[++i].toInt(&ok);
+        else if (arg == QLatin1String("--access") && hasValue)
+            options.access = arguments[++i];
+        else if (arg == QLatin1String("--log"))
+            options.log = true;
+        else
+            return std::nullopt;
+        if (!ok || options.runs < 1 || options.bootSpeed <= 0)
+            return std::nullopt;
+    }
+    return options;
+}
+
+void reportInProcess(int run, const UpdateOptions& options, const UpdateFigures& f) {
+    const double ratio = f.wallSeconds / f.limit();
+    print(
+        QStringLiteral("run %1 (boot %2 bit/s): update %3 s, limit %4 s, ratio %5 (target <= 1.02)")
+            .arg(run)
+            .arg(options.bootSpeed)
+            .arg(fixed(f.wallSeconds, 3), fixed(f.limit(), 3), fixed(ratio, 4)));
+    print(QStringLiteral("  limit = sleeps %1 s + %2 expired R/W reply limit(s) %3 s + wire %4 s "
+                         "(%5 bytes sent, %6 received)")
+              .arg(fixed(f.sleepSeconds, 3))
+              .arg(f.unanswered)
+              .arg(fixed(f.expiredSeconds, 3), fixed(f.wireSeconds, 3))
+              .arg(f.sent)
+              .arg(f.received));
+}
+
+void reportCommandLine(const ChildCost& cost) {
+    print(QStringLiteral("  nv7update-cli update --yes: exit %1, wall %2 s, CPU %3 s = %4 % "
+                         "(target < 2 %), peak resident %5 MiB")
+              .arg(cost.exitStatus)
+              .arg(fixed(cost.wallSeconds, 3), fixed(cost.cpuSeconds, 3),
+                   fixed(cost.cpuSeconds / cost.wallSeconds * 100, 2),
+                   fixed(cost.peakResidentMiB, 1)));
+}
+
+}  // namespace
+
+int runUpdateBench(const QStringList& arguments) {
+    const std::optional<UpdateOptions> options = parseUpdateOptions(arguments);
+    if (!options) {
+        printError(QString::fromLatin1(kUsage));
+        return 2;
+    }
+    for (int run = 1; run <= options->runs; ++run) {
+        QStringList log;
+        const std::optional<UpdateFigures> figures = runInProcess(*options, log);
+        if (!figures) {
+            for (const QString& line : log)
+                printError(QStringLiteral("  | ") + line.trimmed());
+            return 1;
+        }
+        reportInProcess(run, *options, *figures);
+        QString problem;
+        const ChildCost cost = runCommandLine(*options, problem);
+        if (!problem.isEmpty() || cost.exitStatus != 0) {
+            printError(QStringLiteral("NG: nv7update-cli update %1").arg(problem));
+            return 1;
+        }
+        reportCommandLine(cost);
+    }
+    return 0;
+}
+
+}  // namespace nv7bench
