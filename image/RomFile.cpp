@@ -8,6 +8,15 @@
 
 namespace nv7 {
 
+namespace {
+
+// Blank as the record readers test it (QChar::isSpace), on a Latin-1 character.
+bool isBlankCharacter(char c) {
+    return QChar(QLatin1Char(c)).isSpace();
+}
+
+}  // namespace
+
 QStringList splitTextLines(const QByteArray& contents) {
     QStringList lines;
     int lineStart = 0;
@@ -31,8 +40,9 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
     if (!openRegularFile(file, path, kRomFileMaxBytes, error))
         return false;
     QByteArray line;
-    line.reserve(kRomFileKeptLineLength);
+    line.reserve(kRomFileKeptLineLength + 1);
     bool lineOpen = false;  // characters have come since the last line end
+    bool lineBlank = true;  // every character kept of the line is blank
     bool afterCr = false;   // an LF right after a CR ends no further line
     qint64 total = 0;
     std::array<char, 64 * 1024> chunk;
@@ -63,10 +73,15 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
                     return true;
                 line.resize(0);
                 lineOpen = false;
+                lineBlank = true;
             } else {
                 lineOpen = true;
-                if (line.size() < kRomFileKeptLineLength)
+                const bool blank = isBlankCharacter(c);
+                // Past the cut only a first character that is not blank, after blanks alone.
+                if (line.size() < kRomFileKeptLineLength || (lineBlank && !blank)) {
                     line.append(c);
+                    lineBlank = lineBlank && blank;
+                }
             }
         }
     }
