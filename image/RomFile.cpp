@@ -1,13 +1,22 @@
 #include "image/RomFile.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <array>
 
 #include "platform/RegularFile.h"
 
 namespace nv7 {
+
+namespace {
+
+// Blank as the record readers test it (QChar::isSpace), on a Latin-1 character.
+bool isBlankCharacter(char c) {
+    return QChar(QLatin1Char(c)).isSpace();
+}
+
+}  // namespace
 
 QStringList splitTextLines(const QByteArray& contents) {
     QStringList lines;
@@ -32,8 +41,9 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
     if (!openRegularFile(file, path, kRomFileMaxBytes, error))
         return false;
     QByteArray line;
-    line.reserve(kRomFileKeptLineLength);
+    line.reserve(kRomFileKeptLineLength + 1);
     bool lineOpen = false;  // characters have come since the last line end
+    bool lineBlank = true;  // every character kept of the line is blank
     bool afterCr = false;   // an LF right after a CR ends no further line
     qint64 total = 0;
     std::array<char, 64 * 1024> chunk;
@@ -67,6 +77,7 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
                     return true;
                 line.resize(0);
                 lineOpen = false;
+                lineBlank = true;
                 ++at;
                 continue;
             }
@@ -77,8 +88,17 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
                 ++runEnd;
             lineOpen = true;
             const qsizetype room = kRomFileKeptLineLength - line.size();
-            if (room > 0)
-                line.append(at, std::min<qsizetype>(room, runEnd - at));
+            const qsizetype kept = room > 0 ? std::min<qsizetype>(room, runEnd - at) : 0;
+            for (qsizetype i = 0; i < kept && lineBlank; ++i)
+                lineBlank = isBlankCharacter(at[i]);
+            line.append(at, kept);
+            // Past the cut only a first character that is not blank, after blanks alone.
+            for (const char* rest = at + kept; lineBlank && rest < runEnd; ++rest) {
+                if (!isBlankCharacter(*rest)) {
+                    line.append(*rest);
+                    lineBlank = false;
+                }
+            }
             at = runEnd;
         }
     }

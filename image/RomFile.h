@@ -15,7 +15,10 @@ constexpr qint64 kRomFileMaxBytes = 64 * 1024 * 1024;
 // A line longer than this is kept only up to here: no record is as long (an
 // S-record or Intel HEX line holds at most about 520 characters), and the
 // readers ignore what follows a record, so the cut changes no result while
-// memory stays bounded whatever the file holds.
+// memory stays bounded whatever the file holds. The Intel HEX reader does
+// look at the whole line to tell a blank one, so when every kept character is
+// blank, the first one after the cut that is not is kept too: a line that is
+// not blank never becomes blank by the cut.
 constexpr int kRomFileKeptLineLength = 1024;
 
 // Splits file contents into text lines the way the loaders expect: CR LF,
@@ -28,7 +31,8 @@ QStringList splitTextLines(const QByteArray& contents);
 using TextLineSink = std::function<bool(const QString& line)>;
 
 // Reads a ROM data file a chunk at a time and hands its lines, split as
-// splitTextLines does, to take; lines are cut at kRomFileKeptLineLength.
+// splitTextLines does, to take; lines are cut at kRomFileKeptLineLength (see
+// there for the one character kept after the cut).
 // Only a regular file of at most kRomFileMaxBytes is read. False, with a
 // reason naming the file, when it is refused or cannot be opened or read.
 bool readTextLines(const QString& path, const TextLineSink& take, QString& error);

@@ -84,19 +84,49 @@ PortsVariable parsePortsVariable(const QString& value) {
     return result;
 }
 
+namespace {
+
+// Only ASCII digits make numbers: QChar::isDigit takes other scripts' digits
+// too, and compared as characters against letters they broke the order.
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The end of the run of digits from start.
+int digitRunEnd(const QString& text, int start) {
+    int end = start;
+    while (end < text.size() && isAsciiDigit(text[end]))
+        ++end;
+    return end;
+}
+
+// Compares two runs of digits by their value, however long: without leading
+// zeros the longer one is larger, and of equal length the text tells.
+int compareDigitRuns(QStringView a, QStringView b) {
+    while (a.size() > 1 && a.front() == QLatin1Char('0'))
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == QLatin1Char('0'))
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+}  // namespace
+
+// A strict weak order, as std::sort needs: the paths compare as sequences of
+// runs of digits (by value) and single other characters (by code), a run of
+// digits taking the place of the digit characters among the others.
 bool naturalPathLess(const QString& a, const QString& b) {
     int i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            int ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            const qulonglong na = a.mid(i, ei - i).toULongLong();
-            const qulonglong nb = b.mid(j, ej - j).toULongLong();
-            if (na != nb)
-                return na < nb;
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const int ei = digitRunEnd(a, i);
+            const int ej = digitRunEnd(b, j);
+            const int order =
+                compareDigitRuns(QStringView(a).mid(i, ei - i), QStringView(b).mid(j, ej - j));
+            if (order != 0)
+                return order < 0;
             i = ei;
             j = ej;
             continue;

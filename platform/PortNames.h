@@ -81,7 +81,8 @@ std::optional<int> PortNumberOf(const QString& name);
 // "COM" followed by the number in decimal.
 QString PortNameOf(int number);
 
-// Orders device paths as a person would: ttyS2 before ttyS10.
+// Orders device paths as a person would: ttyS2 before ttyS10. Runs of ASCII
+// digits compare by their value, however long; a strict weak order.
 bool naturalPathLess(const QString& a, const QString& b);
 
 }  // namespace nv7

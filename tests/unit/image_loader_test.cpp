@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "image/RomFile.h"
 #include "unit/image_test_support.h"
@@ -385,6 +386,23 @@ TEST(LoadRomData, AFileAtTheBoundIsStillRead) {
     EXPECT_TRUE(k.memo.lines.contains(QStringLiteral("1行目: 16進数でない文字があります")));
 }
 
+// What readTextLines keeps of a line: up to the cut, and after blanks alone
+// the first character past it that is not blank.
+QString keptPart(const QString& line) {
+    QString kept = line.left(nv7::kRomFileKeptLineLength);
+    const bool allBlank =
+        std::all_of(kept.begin(), kept.end(), [](QChar c) { return c.isSpace(); });
+    if (allBlank) {
+        for (int i = kept.size(); i < line.size(); ++i) {
+            if (!line.at(i).isSpace()) {
+                kept += line.at(i);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
 // The file is read a chunk at a time; its lines must come out as the whole
 // contents split at once, also where a CR LF straddles two chunks, and a
 // line too long for any record is cut rather than held whole.
@@ -394,7 +412,9 @@ TEST(ReadTextLines, StreamsTheLinesOfTheWholeContents) {
     const int chunk = 64 * 1024;
     const QByteArray straddle = QByteArray(chunk - 1, 'A') + "\r\n" + "B\rC\n\nD";
     const QByteArray longLine = QByteArray(3 * chunk, 'L') + "\nE\r\n";
-    const QByteArray contents[] = {QByteArray(), "\n", "x", "a\r\nb\rc\nd", straddle, longLine};
+    const QByteArray longBlanks = QByteArray(2000, ' ') + "\n" + QByteArray(1500, '\t') + "xyz\n";
+    const QByteArray contents[] = {QByteArray(), "\n",     "x",       "a\r\nb\rc\nd",
+                                   straddle,     longLine, longBlanks};
     for (const QByteArray& content : contents) {
         SCOPED_TRACE(content.left(16).toStdString());
         QFile file(dir.filePath(QStringLiteral("lines.hex")));
@@ -403,7 +423,7 @@ TEST(ReadTextLines, StreamsTheLinesOfTheWholeContents) {
         file.close();
         QStringList expected;
         for (const QString& line : nv7::splitTextLines(content))
-            expected << line.left(nv7::kRomFileKeptLineLength);
+            expected << keptPart(line);
         QStringList lines;
         QString error;
         EXPECT_TRUE(nv7::readTextLines(
@@ -434,6 +454,32 @@ TEST(ReadTextLines, StopsWhenTheReaderSaysSo) {
         },
         error));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+// Found by the rom-records fuzz target: a line of more blanks than a line
+// keeps, followed by text, was cut to blanks alone and so read as a blank
+// line, and the file loaded although its second line is no record. The file
+// must fail as its lines read in memory do, at that line.
+TEST(LoadRomData, ALongLineOfBlanksFollowedByTextIsNoBlankLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray contents = ":02000004FFFCFF\n" +
+                                QByteArray(nv7::kRomFileKeptLineLength + 80, ' ') +
+                                "4FFFCFF\n:040000001122334452\n:00000001FF\n";
+    QFile file(dir.filePath(QStringLiteral("long_blanks.hex")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+
+    ImageController inMemory;
+    EXPECT_FALSE(inMemory.cont->ParseIntelHex(nv7::splitTextLines(contents)));
+    ImageController k;
+    loadPrevious(*k.cont);
+    EXPECT_FALSE(k.cont->LoadRomData(file.fileName()));
+    EXPECT_FALSE(k.cont->RomDataLoaded);
+    EXPECT_TRUE(k.cont->RomImage.bytes() == Bytes(kImageSize, 0xFF));
+    EXPECT_TRUE(k.memo.lines.contains(QStringLiteral("2行目: 16進数でない文字があります")));
+    EXPECT_TRUE(inMemory.memo.lines.contains(QStringLiteral("2行目: 16進数でない文字があります")));
 }
 
 // A file that fails half-way leaves no half image behind, also when the

@@ -34,6 +34,45 @@ TEST(PortNames, NaturalOrderOfPaths) {
     EXPECT_FALSE(nv7::naturalPathLess(QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS1")));
 }
 
+// Found by the ports-variable fuzz target: digits of other scripts (here
+// U+06F1, an Extended Arabic-Indic one) were read as numbers against ASCII
+// digits but compared as characters against letters, so "۱" < "256" < "C"
+// < "۱", and std::sort over such paths was undefined. Numbers longer than
+// 64 bits read as 0.
+TEST(PortNames, NaturalOrderIsAStrictWeakOrder) {
+    const QStringList paths = {QString::fromUtf8("\u06F1"),
+                               QStringLiteral("C"),
+                               QStringLiteral("256"),
+                               QStringLiteral("/dev/ttyS1"),
+                               QStringLiteral("/dev/ttyS01"),
+                               QStringLiteral("/dev/ttyS99999999999999999999999"),
+                               QStringLiteral("/dev/ttyS100000000000000000000000"),
+                               QStringLiteral("/dev/ttyS"),
+                               QStringLiteral("/dev/ttyS1a"),
+                               QStringLiteral("/dev/ttyS/")};
+    auto less = [](const QString& a, const QString& b) { return nv7::naturalPathLess(a, b); };
+    auto same = [&](const QString& a, const QString& b) { return !less(a, b) && !less(b, a); };
+    for (const QString& a : paths) {
+        EXPECT_FALSE(less(a, a));
+        for (const QString& b : paths) {
+            EXPECT_FALSE(less(a, b) && less(b, a)) << a.toStdString() << " " << b.toStdString();
+            for (const QString& c : paths) {
+                if (less(a, b) && less(b, c))
+                    EXPECT_TRUE(less(a, c)) << a.toStdString() << " < " << c.toStdString();
+                if (same(a, b) && same(b, c))
+                    EXPECT_TRUE(same(a, c)) << a.toStdString() << " ~ " << c.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(less(QStringLiteral("256"), QStringLiteral("C")));
+    EXPECT_TRUE(less(QStringLiteral("C"), QString::fromUtf8("\u06F1")));
+    EXPECT_TRUE(same(QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS01")));
+    EXPECT_TRUE(
+        less(QStringLiteral("/dev/ttyS1"), QStringLiteral("/dev/ttyS99999999999999999999999")));
+    EXPECT_TRUE(less(QStringLiteral("/dev/ttyS99999999999999999999999"),
+                     QStringLiteral("/dev/ttyS100000000000000000000000")));
+}
+
 TEST(PortsVariable, WellFormedEntriesWithBlanksAndEmptyEntries) {
     const auto variable =
         nv7::parsePortsVariable(QStringLiteral(";COM7=/tmp/sim7;; COM9 = /tmp/nine ;COM255=/x;"));
