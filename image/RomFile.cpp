@@ -1,8 +1,8 @@
 #include "image/RomFile.h"
 
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 #include "platform/RegularFile.h"
