@@ -91,8 +91,7 @@ void Maintenance::Clsoe1Click() {
 
 void Maintenance::Rom1Click() {
     if (cont_.GetRomVersion(false)) {
-        log_.WriteLog(
-            QStringLiteral("ROM Verision : ") + ShownText(cont_.RomVersion.data()), true);
+        log_.WriteLog(QStringLiteral("ROM Verision : ") + ShownText(cont_.RomVersion.data()), true);
     }
 }
 

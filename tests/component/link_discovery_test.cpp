@@ -169,15 +169,12 @@ TEST_F(Discovery, CheckModelMatchesTheWholeNameOnly) {
     rw.speed = 19200;
     cont->OpenPort(7);
     cont->CommX1().setBaudRate(19200);
-    const ModelCase cases[] = {{QByteArray("K505     ", 9), true},
-                               {QByteArray("K505\0    ", 9), true},
-                               {QByteArray("\0        ", 9), false},
-                               {QByteArray("K        ", 9), false},
-                               {QByteArray("K50\0     ", 9), false},
-                               {QByteArray("         ", 9), false},
-                               {QByteArray(" K505    ", 9), false},
-                               {QByteArray("K5050    ", 9), false},
-                               {QByteArray("K506     ", 9), false}};
+    const ModelCase cases[] = {
+        {QByteArray("K505     ", 9), true},   {QByteArray("K505\0    ", 9), true},
+        {QByteArray("\0        ", 9), false}, {QByteArray("K        ", 9), false},
+        {QByteArray("K50\0     ", 9), false}, {QByteArray("         ", 9), false},
+        {QByteArray(" K505    ", 9), false},  {QByteArray("K5050    ", 9), false},
+        {QByteArray("K506     ", 9), false}};
     for (const ModelCase& c : cases) {
         rw.model = c.name;
         EXPECT_EQ(cont->CheckModel(false), c.matches) << c.name.toStdString();
