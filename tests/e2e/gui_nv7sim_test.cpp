@@ -24,12 +24,19 @@
 
 namespace {
 
+// The demo access settings as the user's own, in a folder of the test.
+bool useDemoAccessSettings(const QTemporaryDir& dir) {
+    if (!QDir(dir.path()).mkpath(QStringLiteral("config/nv7update")) ||
+        !QFile::copy(QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example"),
+                     dir.path() + QStringLiteral("/config/nv7update/access.ini")))
+        return false;
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    return true;
+}
+
 TEST(MainWindowOnNv7Sim, OpenFindsTheRwAndLogsTheFoundLines) {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config/nv7update")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example"),
-                            dir.path() + QStringLiteral("/config/nv7update/access.ini")));
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    ASSERT_TRUE(useDemoAccessSettings(dir));
 
     const QString link = dir.path() + QStringLiteral("/rw");
     nv7test::Nv7SimProcess sim(link, {});
@@ -93,10 +100,7 @@ double processCpuSeconds() {
 // close the port, never spin, and take up the R/W again once it is back.
 TEST(MainWindowOnNv7Sim, APulledLineEndsNgAndTheWindowStaysUsable) {
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config/nv7update")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example"),
-                            dir.path() + QStringLiteral("/config/nv7update/access.ini")));
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    ASSERT_TRUE(useDemoAccessSettings(dir));
     const QString link = dir.path() + QStringLiteral("/rw");
     auto sim = std::make_unique<nv7test::Nv7SimProcess>(
         link, QStringList{QStringLiteral("--fault"), QStringLiteral("drop:boot-50:20")});
