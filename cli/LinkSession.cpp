@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/ExitCodes.h"
-#include "dialogs/EnumCom.h"
+#include "platform/EnumCom.h"
 #include "image/EmbeddedImage.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"

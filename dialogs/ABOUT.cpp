@@ -6,14 +6,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "platform/LogFile.h"
+
 namespace nv7 {
 
 QString GetProductVersion() {
-#ifdef NV7_PRODUCT_VERSION
-    return QStringLiteral(NV7_PRODUCT_VERSION);
-#else
-    return QString();
-#endif
+    return ProductVersion();
 }
 
 QIcon ProgramIconImage() {

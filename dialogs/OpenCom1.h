@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "dialogs/EnumCom.h"
+#include "platform/EnumCom.h"
 
 namespace nv7 {
 

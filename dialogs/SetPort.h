@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "dialogs/EnumCom.h"
+#include "platform/EnumCom.h"
 
 namespace nv7 {
 

@@ -59,8 +59,15 @@ EepromBlockTexts eepromBlockTexts(std::uint8_t block) {
 
 std::vector<std::uint8_t> eepromWriteData(std::uint8_t block, std::uint8_t address,
                                           const std::uint8_t* data, std::uint8_t wordCount) {
-    std::vector<std::uint8_t> payload{kSubEepromWrite, block, address, wordCount};
-    payload.insert(payload.end(), data, data + 2 * static_cast<std::size_t>(wordCount));
+    // Sized up front: growing a list-initialised vector makes GCC 12 see a
+    // copy past its first buffer (-Warray-bounds, a false alarm).
+    const std::size_t dataBytes = 2 * static_cast<std::size_t>(wordCount);
+    std::vector<std::uint8_t> payload(4 + dataBytes);
+    payload[0] = kSubEepromWrite;
+    payload[1] = block;
+    payload[2] = address;
+    payload[3] = wordCount;
+    std::copy(data, data + dataBytes, payload.begin() + 4);
     return payload;
 }
 
@@ -312,9 +319,10 @@ bool TFlashWrRXCont::SetProgMode() {
             true);
         return false;
     }
-    std::vector<std::uint8_t> payload{kSubProgMode};
     const QByteArray& code = access.ProgramModeCode->bytes();
-    payload.insert(payload.end(), code.begin(), code.end());
+    std::vector<std::uint8_t> payload(1 + static_cast<std::size_t>(code.size()));
+    payload[0] = kSubProgMode;
+    std::copy(code.begin(), code.end(), payload.begin() + 1);
     std::vector<std::uint8_t> frame = BuildRwFrame(rwcode::Set, payload);
     if (fDispTxInfo)
         AddLog(QStringLiteral("ST_PROG_MODE: "));

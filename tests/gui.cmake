@@ -5,7 +5,7 @@ if(TARGET nv7resources)
     list(APPEND gui_test_libs nv7resources)
 endif()
 nv7_add_test(gui_tests gui
-    SOURCES gui/GuiTestMain.cpp gui/GuiTestSupport.cpp gui/enum_com_test.cpp
+    SOURCES gui/GuiTestMain.cpp gui/GuiTestSupport.cpp
             gui/open_dialog_test.cpp gui/config_dialog_test.cpp gui/small_windows_test.cpp
             gui/main_window_test.cpp gui/hidden_menus_test.cpp gui/window_update_test.cpp
     LIBS ${gui_test_libs})

@@ -72,8 +72,9 @@ TEST_P(UpdateFailures, EndNgWithTheClassAndItsAdviceAndStillRestoreTheLink) {
     EXPECT_FALSE(rw.Sequence().RunUpdate());
 
     const QStringList& log = rw.memo.lines;
-    if (!c.ngLine.isEmpty())
+    if (!c.ngLine.isEmpty()) {
         EXPECT_TRUE(log.contains(c.ngLine)) << rw.memo.all().toStdString();
+    }
     EXPECT_EQ(rw.state.FailClass, c.failClass);
     ASSERT_TRUE(log.contains(kNg));
     EXPECT_FALSE(log.contains(kOk));

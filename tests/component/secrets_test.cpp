@@ -59,8 +59,9 @@ TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
             EXPECT_FALSE(rw.Sequence().RunUpdate()) << fault;
             rw.device->powerCycle(rw.clock.now());
             rw.device->setFaults({});
-            if (rw.device->mode() == nv7sim::Mode::Firmware)
+            if (rw.device->mode() == nv7sim::Mode::Firmware) {
                 ASSERT_TRUE(rw.SearchAndEvaluate()) << rw.memo.all().toStdString();
+            }
         }
         EXPECT_EQ(rw.memo.lines.filter(QStringLiteral("ID照合         : NG")).size(), 1);
         rw.PrepareRewrite();

@@ -57,10 +57,10 @@ std::vector<std::uint8_t> makeFirmwareImage(const char* version, std::uint32_t s
 struct RwSetup {
     nv7sim::Cpu cpu = nv7sim::Cpu::RX231;
     bool interfaceBoard = false;
-    std::vector<std::string> faults;  // in the simulator's text form
-    std::uint32_t rwSpeed = 19200;    // the R/W's link speed at power-on
+    std::vector<std::string> faults{};  // in the simulator's text form
+    std::uint32_t rwSpeed = 19200;      // the R/W's link speed at power-on
     std::string modelName = "K505     ";
-    nv7sim::LineShape line;  // how the host's adapter hands bytes over
+    nv7sim::LineShape line{};  // how the host's adapter hands bytes over
 };
 
 class SimulatedRw {

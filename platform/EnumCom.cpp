@@ -1,4 +1,4 @@
-#include "dialogs/EnumCom.h"
+#include "platform/EnumCom.h"
 
 #include <algorithm>
 

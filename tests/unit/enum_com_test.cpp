@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/EnumCom.h"
+#include "platform/EnumCom.h"
 
 namespace {
 

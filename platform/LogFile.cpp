@@ -1,0 +1,51 @@
+#include "platform/LogFile.h"
+
+#include <QSaveFile>
+
+namespace nv7 {
+
+QString ProductVersion() {
+#ifdef NV7_PRODUCT_VERSION
+    return QStringLiteral(NV7_PRODUCT_VERSION);
+#else
+    return QStringLiteral("0.0.0.0");
+#endif
+}
+
+QString LogFileText(const LogFileHeader& header, const QStringList& lines) {
+    QString port = header.portName.isEmpty() ? QStringLiteral("(未選択)") : header.portName;
+    if (!header.portDevice.isEmpty())
+        port += QStringLiteral(" (%1)").arg(header.portDevice);
+    QString text;
+    text += QStringLiteral("NV7 ファームウェア更新ツール Ver %1\n").arg(header.toolVersion);
+    text += QStringLiteral("ポート : %1\n").arg(port);
+    text += QStringLiteral("保存日時 : %1\n")
+                .arg(header.savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
+    text += QLatin1Char('\n');
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool WriteLogFile(const QString& path, const LogFileHeader& header, const QStringList& lines,
+                  QString& error) {
+    // A save that fails half-way must not leave a cut log that looks whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error =
+            QStringLiteral("ログファイル %1 を書き込めません: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = LogFileText(header, lines).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error =
+            QStringLiteral("ログファイル %1 を書き込めません: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nv7
