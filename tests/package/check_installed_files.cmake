@@ -3,6 +3,7 @@
 # access.ini), a desktop entry whose program and icon are installed, and icons
 # of the pixel size that their hicolor directory promises.
 #   cmake -DBUILD_DIR=<build> -DSTAGE_DIR=<scratch> -P check_installed_files.cmake
+cmake_minimum_required(VERSION 3.25)
 
 set(expected_files
     bin/nv7sim
