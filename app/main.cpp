@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NV7Update"));
     QApplication::setApplicationVersion(nv7::GetProductVersion());
+    // Ties the window to nv7update.desktop, so the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nv7update"));
     nv7::InstallFontSubstitutions();
 
     nv7::TRXProgAppForm form;

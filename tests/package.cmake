@@ -1,0 +1,14 @@
+# What the Debian package carries, checked without building it: the desktop
+# entry against desktop-file-validate, and an installation into a scratch
+# directory against the list of files the package is meant to hold.
+add_test(NAME package_desktop_entry
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/validate_desktop_entry.sh
+               ${CMAKE_SOURCE_DIR}/packaging/nv7update.desktop)
+# 77: desktop-file-validate is not installed (scripts/setup installs it).
+set_tests_properties(package_desktop_entry PROPERTIES LABELS package SKIP_RETURN_CODE 77)
+
+add_test(NAME package_installed_files
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                             -DSTAGE_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-stage
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_files.cmake)
+set_tests_properties(package_installed_files PROPERTIES LABELS package)
