@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -385,6 +386,10 @@ struct DocumentedCpu {
     speed_t newSpeed;
     std::uint16_t newRate;  // bit/s divided by 100
 };
+
+void PrintTo(const DocumentedCpu& cpu, std::ostream* os) {
+    *os << cpu.name;
+}
 
 class DocumentedHost {
   public:
