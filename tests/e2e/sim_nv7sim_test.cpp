@@ -362,6 +362,23 @@ TEST(Nv7simE2e, ALatencyTimerHoldsTheReplyBackAndJitterKeepsItWhole) {
     }
 }
 
+// Only the user boot program knows 0x9F; the firmware and the
+// microcontroller's own boot program leave it unanswered before matching.
+TEST(Nv7simE2e, BootOptionChoosesTheProgramItStartsIn) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{}, false}, {{"--boot", "user"}, true}, {{"--boot", "mcu"}, false}};
+    for (const auto& [extra, userBoot] : cases) {
+        SCOPED_TRACE(extra.empty() ? "default" : extra[1]);
+        Simulator sim(extra);
+        ASSERT_EQ(sim.ready, "ready " + sim.link);
+        Line line(sim.link);
+        line.setSpeed(B19200);
+        Bytes reply = line.exchange({0x9F}, 3, 300);
+        EXPECT_EQ(reply.size() == 3 && reply[0] == 0x9F, userBoot);
+        EXPECT_EQ(versionQuery(line) == text("K505V1.00"), extra.empty()) << "the firmware";
+    }
+}
+
 TEST(Nv7simE2e, RejectsBadOptions) {
     for (const char* options : {"--cpu rx999", "--boot rom", "--fault explode", "--speed 1234",
                                 "--latency 0", "--latency 300", "--burst x", "--seed -1", ""}) {
