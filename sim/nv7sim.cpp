@@ -32,6 +32,9 @@ const char kUsage[] =
     "\n"
     "  --link PATH       make a symbolic link at PATH to the pseudo-terminal (required)\n"
     "  --cpu NAME        rx231 (default), rx630 or rx63t\n"
+    "  --boot WHICH      start in a boot program: mcu (the microcontroller's own, as\n"
+    "                    with the boot pin set) or user (the R/W's user boot program);\n"
+    "                    default: the R/W firmware\n"
     "  --model TEXT      model name the R/W reports, up to 9 characters (default K505)\n"
     "  --speed BPS       the R/W's link speed at first power-on: 9600, 19200 (default),\n"
     "                    38400 or 115200\n"
@@ -142,6 +145,15 @@ Options parseOptions(int argc, char** argv) {
             if (!cpu)
                 usageError("--cpu takes rx231, rx630 or rx63t");
             options.config.cpu = *cpu;
+        } else if (arg == "--boot") {
+            std::string which = value(i);
+            if (which == "mcu") {
+                options.config.bootModePin = true;
+            } else if (which == "user") {
+                options.config.userBootAtPowerOn = true;
+            } else {
+                usageError("--boot takes mcu or user");
+            }
         } else if (arg == "--model") {
             std::string model = value(i);
             if (model.size() > 9)

@@ -1,6 +1,7 @@
 # The device model and the nv7sim simulator.
 nv7_add_test(sim_model_tests unit
     SOURCES unit/sim_boot_program_test.cpp
+            unit/sim_boot_documented_test.cpp
             unit/sim_firmware_test.cpp
             unit/sim_faults_test.cpp
             unit/sim_host_line_test.cpp

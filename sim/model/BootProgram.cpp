@@ -24,8 +24,18 @@ using namespace boot;
 
 constexpr std::uint32_t kEndMarker = 0xFFFFFFFF;
 constexpr std::uint32_t kDataAreaStart = 0x00100000;
+constexpr std::uint32_t kDataBlockSize = 0x400;  // RX23x data flash erase unit
 constexpr std::uint8_t kRatios[] = {1, 2, 4, 8};
+// The RX63x boot program takes the usual rates only; the RX23x one takes
+// any rate its 32 MHz peripheral clock reaches within the tolerance.
 constexpr std::uint32_t kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+constexpr unsigned kRx23xPeripheralClock = 3200;  // 0.01 MHz
+// Data area availability: RX23x data area, area protection and data
+// programming available; the RX63x value is the one the tool tests for.
+constexpr std::uint8_t kRx23xDataAreaAvailable = 0x1D;
+constexpr std::uint8_t kRx63xDataAreaAvailable = 0x21;
+// The first data byte of the RX23x block information reply.
+constexpr std::uint8_t kBlockInformationTag = 0xDD;
 
 // Commands that carry a size byte, data and a SUM.
 bool isSized(std::uint8_t code) {
@@ -89,14 +99,16 @@ struct ClockLimits {
 const ClockLimits kRx63xClocks{800, 1400, 800, 10000, 800, 5000};
 const ClockLimits kRx231Clocks{100, 2000, 100, 5400, 100, 3200};
 
-// The peripheral clock must give the bit rate within 4 %, as the SCI divides it.
+// The peripheral clock must give the bit rate with an error under 4 %, as the SCI divides it.
 bool bitRateReachable(unsigned peripheral, std::uint32_t rate) {
+    if (rate == 0)
+        return false;
     double clock = peripheral * 10000.0;
     long divider = std::lround(clock / (32.0 * rate));
     if (divider < 1 || divider > 256)
         return false;
     double actual = clock / (32.0 * static_cast<double>(divider));
-    return std::abs(actual - rate) / rate <= 0.04;
+    return std::abs(actual - rate) / rate < 0.04;
 }
 
 }  // namespace
@@ -352,6 +364,10 @@ Outcome BootProgram::sized(std::uint8_t replyCode, const std::vector<std::uint8_
     return out;
 }
 
+std::uint32_t BootProgram::dataAreaLast() const {
+    return kDataAreaStart + (traits_.clockModeSteps ? 0x7FFF : 0x1FFF);
+}
+
 std::uint32_t BootProgram::userAreaFirst() const {
     return layout::kWindowStart;
 }
@@ -373,7 +389,7 @@ void BootProgram::touched(std::uint32_t first) {
 
 Outcome BootProgram::inquiry(std::uint8_t code) {
     std::vector<std::uint8_t> data;
-    std::uint32_t dataAreaLast = kDataAreaStart + (traits_.clockModeSteps ? 0x7FFF : 0x1FFF);
+    std::uint32_t dataAreaLast = this->dataAreaLast();
     const ClockLimits& clocks = traits_.clockModeSteps ? kRx63xClocks : kRx231Clocks;
     const Flash& flash = state_.flash;
     Outcome out;
@@ -410,22 +426,12 @@ Outcome BootProgram::inquiry(std::uint8_t code) {
             putBe32(data, userAreaFirst());
             putBe32(data, userAreaLast());
             return sized(0x35, data);
-        case EraseBlockInquiry: {
-            // Only the numbered layout fits a sized reply; the RX231's 128 blocks do not.
-            if (traits_.eraseByAddress)
-                return fail(code, CommandError);
-            const auto& blocks = eraseBlocksOf(config_.cpu);
-            data = {static_cast<std::uint8_t>(blocks.size())};
-            for (const auto& block : blocks) {
-                putBe32(data, block.start);
-                putBe32(data, block.last());
-            }
-            return sized(0x36, data);
-        }
+        case EraseBlockInquiry:
+            return eraseBlockInquiry();
         case WriteSizeInquiry:
             return sized(0x37, {0x01, 0x00});
         case DataAreaCheckInquiry:
-            return sized(0x3A, {0x21});
+            return sized(0x3A, {rx23x() ? kRx23xDataAreaAvailable : kRx63xDataAreaAvailable});
         case DataAreaInquiry:
             data = {1};
             putBe32(data, kDataAreaStart);
@@ -463,6 +469,38 @@ Outcome BootProgram::inquiry(std::uint8_t code) {
     return out;
 }
 
+// RX23x: one start address, block size and block count each for the user
+// and the data area, behind a two-byte size. RX63x: every erase block with
+// its first and last address, behind a one-byte size.
+Outcome BootProgram::eraseBlockInquiry() {
+    std::vector<std::uint8_t> data;
+    if (rx23x()) {
+        std::uint32_t blockSize = eraseBlocksOf(config_.cpu).front().size;
+        data.push_back(kBlockInformationTag);
+        putBe32(data, userAreaFirst());
+        putBe32(data, blockSize);
+        putBe32(data, (userAreaLast() - userAreaFirst() + 1) / blockSize);
+        putBe32(data, kDataAreaStart);
+        putBe32(data, kDataBlockSize);
+        putBe32(data, (dataAreaLast() - kDataAreaStart + 1) / kDataBlockSize);
+        Outcome out;
+        out.reply = {0x36};
+        putBe16(out.reply, static_cast<unsigned>(data.size()));
+        out.reply.insert(out.reply.end(), data.begin(), data.end());
+        out.reply.push_back(sumOf(out.reply.data(), out.reply.size()));
+        out.sumIndex = out.reply.size() - 1;
+        lastError_ = NoError;
+        return out;
+    }
+    const auto& blocks = eraseBlocksOf(config_.cpu);
+    data = {static_cast<std::uint8_t>(blocks.size())};
+    for (const auto& block : blocks) {
+        putBe32(data, block.start);
+        putBe32(data, block.last());
+    }
+    return sized(0x36, data);
+}
+
 Outcome BootProgram::deviceSelect(const std::vector<std::uint8_t>& data) {
     if (data.size() != 4)
         return fail(DeviceSelect, DataLengthError);
@@ -486,7 +524,10 @@ Outcome BootProgram::newBitRate(const std::vector<std::uint8_t>& data) {
     if (data.size() != 7)
         return fail(NewBitRateSelect, DataLengthError);
     std::uint32_t rate = ((data[0] << 8) | data[1]) * 100u;
-    if (std::find(std::begin(kSpeeds), std::end(kSpeeds), rate) == std::end(kSpeeds)) {
+    if (rx23x()) {
+        if (!bitRateReachable(kRx23xPeripheralClock, rate))
+            return fail(NewBitRateSelect, BitRateNotSelectable);
+    } else if (std::find(std::begin(kSpeeds), std::end(kSpeeds), rate) == std::end(kSpeeds)) {
         return fail(NewBitRateSelect, BitRateNotSelectable);
     }
     // The RX231 boot program runs on its internal oscillator and ignores the
@@ -523,8 +564,25 @@ Outcome BootProgram::transition() {
         idPending_ = true;
         return ack(kIdRequired);
     }
+    // Without ID protection the microcontroller's boot program erases its
+    // whole flash before it takes commands; the user boot program does not.
+    if (!userBoot_)
+        return eraseEverything(traits_.transitionNoId);
     status_ = WaitCommand;
     return ack(traits_.transitionNoId);
+}
+
+// The user area, the user boot area and the data area (which the model
+// keeps blank) together: the whole window, lock bits included.
+Outcome BootProgram::eraseEverything(std::uint8_t ackCode) {
+    touched(layout::kWindowStart);
+    state_.flash.erase(layout::kWindowStart, layout::kWindowEnd);
+    state_.flash.setLocked(layout::kWindowStart, layout::kWindowEnd, false);
+    status_ = WaitCommand;
+    Outcome out = ack(ackCode);
+    out.workMicros =
+        config_.timings.eraseBase + config_.timings.erasePerKiB * (layout::kWindowSize / 1024);
+    return out;
 }
 
 Outcome BootProgram::idCode(const std::vector<std::uint8_t>& data) {
@@ -532,8 +590,22 @@ Outcome BootProgram::idCode(const std::vector<std::uint8_t>& data) {
         return fail(IdCodeCheck, DataLengthError);
     const std::string& expected = config_.deviceIdCode();
     if (std::string(data.begin(), data.end()) != expected) {
-        return fail(IdCodeCheck, SelectionError);
+        // The third miss in a row erases the flash when the control code asks
+        // for it; the program stays in the ID code state either way.
+        ++idMisses_;
+        bool eraseNow = !userBoot_ && idMisses_ >= kMismatchesBeforeErase && !expected.empty() &&
+                        static_cast<std::uint8_t>(expected[0]) == kEraseOnMismatchControl;
+        if (eraseNow) {
+            idMisses_ = 0;
+            Outcome out = eraseEverything(0);
+            status_ = WaitTransition;
+            Outcome miss = fail(IdCodeCheck, IdCodeMismatch);
+            miss.workMicros = out.workMicros;
+            return miss;
+        }
+        return fail(IdCodeCheck, IdCodeMismatch);
     }
+    idMisses_ = 0;
     idPending_ = false;
     status_ = WaitCommand;
     return ack(traits_.idCheckAck);
@@ -574,7 +646,8 @@ Outcome BootProgram::program(const Request& request) {
     } else if (lockProtection_ && state_.flash.locked(address, last)) {
         out = fail(Program256, ProgrammingError);
     } else if (!state_.flash.isBlank(address, last)) {
-        out = fail(Program256, NotErased);
+        // RX23x lists only the program error for data that cannot be programmed.
+        out = fail(Program256, rx23x() ? ProgrammingError : NotErased);
     } else {
         touched(address);
         state_.flash.program(address, &bytes[5], 256);
@@ -611,7 +684,7 @@ Outcome BootProgram::eraseBlock(std::uint8_t code, const std::vector<std::uint8_
         }
         block = eraseBlockAt(config_.cpu, address);
         if (!block || block->start != address || !reachable(block->start, block->last())) {
-            return fail(code, AddressError);
+            return fail(code, rx23x() ? BlockNumberError : AddressError);
         }
     }
     if (lockProtection_ && state_.flash.locked(block->start, block->last())) {

@@ -66,13 +66,15 @@ enum Error : std::uint8_t {
     InputFrequencyError = 0x25,
     RatioError = 0x26,
     OperatingFrequencyError = 0x27,
-    BlockNumberError = 0x29,
+    BlockNumberError = 0x29,  // RX23x: block start address error (0x59)
     AddressError = 0x2A,
     DataLengthError = 0x2B,
     EraseError = 0x51,
     NotErased = 0x52,
     ProgrammingError = 0x53,
-    SelectionError = 0x54,  // also a wrong ID code: the table has no code of its own for it
+    SelectionError = 0x54,
+    IdCodeMismatch = 0x61,
+    IdCodeMismatchEraseError = 0x63,  // the erasure after the third miss failed
     CommandError = 0x80,
     BitRateConfirmError = 0xFF,
 };
@@ -80,6 +82,9 @@ enum Error : std::uint8_t {
 constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kIdRequired = 0x16;  // answer to 0x40: send the ID code
 constexpr std::uint8_t kUnlocked = 0x40;    // lock bit status: bit 6 set when unlocked
+// First byte of a device ID code that makes the third wrong code in a row erase the flash.
+constexpr std::uint8_t kEraseOnMismatchControl = 0x45;
+constexpr unsigned kMismatchesBeforeErase = 3;
 
 // SUM of a boot-mode frame: all bytes including SUM add up to 0.
 std::uint8_t sumOf(const std::uint8_t* bytes, std::size_t count);
@@ -127,7 +132,12 @@ class BootProgram final : public Engine {
     Outcome memoryRead(std::uint8_t code, const std::vector<std::uint8_t>& data);
     Outcome lockBit(std::uint8_t code, const std::vector<std::uint8_t>& data);
     Outcome crc(bool wrong);
+    Outcome eraseBlockInquiry();
+    Outcome eraseEverything(std::uint8_t ackCode);
 
+    // The RX23x boot program generation (RX231); else the RX63x/RX610 one.
+    bool rx23x() const { return traits_.cpu == Cpu::RX231; }
+    std::uint32_t dataAreaLast() const;
     std::uint32_t userAreaFirst() const;
     std::uint32_t userAreaLast() const;
     bool reachable(std::uint32_t first, std::uint32_t last) const;
@@ -142,6 +152,7 @@ class BootProgram final : public Engine {
     std::uint8_t status_ = boot::WaitDeviceSelect;
     std::uint8_t lastError_ = boot::NoError;
     bool idPending_ = false;
+    unsigned idMisses_ = 0;
     std::uint32_t newSpeed_ = 0;
     // Programming session: which area 0x42/0x43 selected, and whether a unit failed.
     std::uint32_t programFirst_ = 0, programLast_ = 0;

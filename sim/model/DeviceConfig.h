@@ -42,8 +42,9 @@ struct DeviceConfig {
     std::uint32_t rwSpeed = 19200;        // R/W host-link speed at first power-on
     bool interfaceBoard = false;          // an interface board in front of the R/W
     std::string interfaceBoardVersion = "IFB 1.00 ";
-    bool bootModePin = false;     // power up in the microcontroller's boot program
-    std::string programModeCode;  // 9 ASCII characters; empty: the switch is refused
+    bool bootModePin = false;        // power up in the microcontroller's boot program
+    bool userBootAtPowerOn = false;  // power up in the user boot program, firmware or not
+    std::string programModeCode;     // 9 ASCII characters; empty: the switch is refused
     // The installation's two ID codes. The device holds one ID code, the one
     // named by idCodeKey (1 or 2); empty means no ID code protection.
     std::string idCode1, idCode2;

@@ -65,10 +65,14 @@ DeviceModel::DeviceModel(DeviceConfig config)
     state_.saved.option = static_cast<std::uint8_t>(0x08 | speedBitsOf(config_.rwSpeed));
     if (config_.interfaceBoard)
         board_ = std::make_unique<InterfaceBoard>(config_);
-    start(Mode::Firmware);
+    start(powerOnMode());
 }
 
 DeviceModel::~DeviceModel() = default;
+
+Mode DeviceModel::powerOnMode() const {
+    return config_.userBootAtPowerOn ? Mode::UserBootProgram : Mode::Firmware;
+}
 
 void DeviceModel::start(Mode mode) {
     // The reset vector leads to the user boot program; it starts the firmware
@@ -168,7 +172,7 @@ void DeviceModel::powerCycle(std::uint64_t nowMs) {
     note(now, "power cycle");
     if (board_)
         board_ = std::make_unique<InterfaceBoard>(config_);
-    start(Mode::Firmware);
+    start(powerOnMode());
     deafUntilMicros_ = boardDeafUntilMicros_ = now + config_.timings.restart;
 }
 
@@ -412,7 +416,7 @@ bool DeviceModel::loadState(const std::vector<std::uint8_t>& bytes, std::string*
                     static_cast<std::uint16_t>((values[3] << 8) | values[4])};
     state_.firmwareValid = values[5] != 0;
     ++state_.revision;
-    start(Mode::Firmware);
+    start(powerOnMode());
     return true;
 }
 

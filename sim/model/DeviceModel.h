@@ -101,6 +101,8 @@ class DeviceModel {
     void handle(Request& request, std::uint64_t atMicros, bool forBoard);
     void schedule(Outcome& out, std::uint64_t readyMicros);
     void start(Mode mode);
+    // The R/W firmware, or the user boot program when nv7sim starts there.
+    Mode powerOnMode() const;
     Engine& engine();
     bool matchesAnySpeed() const;
     std::uint64_t byteMicros() const;

@@ -122,7 +122,7 @@ const FailureRow kRows[] = {
      Flow::IdCodeCheck, "エラーコード: 54\nエラーコード: 54\nNG: ID コードチェック", false,
      "60 10 ** ** ** ** ** ** ** ** ** ** ** ** ** ** ** ** **"},
     {"SecondIdCodeUnanswered", On::Both, true, "noanswer:boot-60:2", Stage::Connected,
-     Flow::IdCodeCheck, "エラーコード: 54\nNG: ID コードチェック"},
+     Flow::IdCodeCheck, "エラーコード: 61\nNG: ID コードチェック"},
     // Erasure. The blank check of a user area that is not blank is itself
     // answered with an error response (0x52, not erased).
     {"EraseSelectUnanswered", On::Both, false, "noanswer:boot-48", Stage::CommandState, Flow::Erase,
@@ -156,7 +156,10 @@ const FailureRow kRows[] = {
      "エラーコード: 53\nWrite 失敗\nNG: Prog", false, "50 FF FC 01 00 "},
     {"ThirdBlockUnanswered", On::Both, true, "noanswer:boot-50:3", Stage::Erased, Flow::Program,
      "Write 失敗\nNG: Prog", false, "50 FF FC 02 00 "},
-    {"BlockNotErased", On::Both, false, nullptr, Stage::CommandState, Flow::Program,
+    // The RX23x boot program calls it a programming error (0x53).
+    {"BlockNotErased", On::Rx231, false, nullptr, Stage::CommandState, Flow::Program,
+     "エラーコード: 53\nWrite 失敗\nNG: Prog", false, "50 FF FC 00 00 "},
+    {"BlockNotErased", On::Rx63T, false, nullptr, Stage::CommandState, Flow::Program,
      "エラーコード: 52\nWrite 失敗\nNG: Prog", false, "50 FF FC 00 00 "},
     // Read-back: three attempts per block; a failed read is logged each time.
     {"ReadSumMismatchOnce", On::Both, false, "badsum:boot-52@FFFC0000", Stage::HoldsImage,

@@ -95,8 +95,9 @@ QStringList areaLines(Cpu cpu) {
                       "1--------------------------", "領域先頭アドレス: 0xFFFFC000",
                       "領域最終アドレス: 0xFFFFFFFF"};
     lines << userAreaLines("OK: ユーザ領域情報問い合わせ ユーザ領域の個数");
+    // The RX23x boot program answers 0x1D, which the tool reads as no data area.
     lines << "OK: データ領域有無問い合わせ"
-          << "データ領域あり";
+          << (cpu == Cpu::RX231 ? "データ領域なし" : "データ領域あり");
     lines << "OK: データ領域情報問い合わせ"
           << "領域数: 1"
           << "データ領域先頭アドレス: 0x00100000"

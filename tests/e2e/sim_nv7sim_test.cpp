@@ -10,11 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,11 +88,15 @@ std::string temporaryDirectory() {
 // One nv7sim process with its link, started in a directory of its own.
 class Simulator {
   public:
-    explicit Simulator(const std::vector<std::string>& extra) : dir_(temporaryDirectory()) {
+    // Without ID codes the device has no ID code protection.
+    explicit Simulator(const std::vector<std::string>& extra, bool idCodes = true)
+        : dir_(temporaryDirectory()) {
         link = dir_ + "/rw";
-        std::ofstream(dir_ + "/access.ini")
-            << "[access]\nProgramModeCode=" << kProgramCode << "\nIdCode1=" << kIdCode
-            << "\nIdCode2=\"NV7-ID-CODE-0002\"\n";
+        std::ofstream access(dir_ + "/access.ini");
+        access << "[access]\nProgramModeCode=" << kProgramCode << "\n";
+        if (idCodes)
+            access << "IdCode1=" << kIdCode << "\nIdCode2=\"NV7-ID-CODE-0002\"\n";
+        access.close();
         // Always at the wire rate, as a real line delivers.
         std::vector<std::string> args = {
             program(), "--link", link, "--access", dir_ + "/access.ini", "--pace"};
@@ -240,7 +246,7 @@ TEST(Nv7simE2e, HostFindsTheRwAndRewritesItsFirmware) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(line.exchange({0x06}, 1), Bytes{0x06});
     ASSERT_EQ(line.exchange({0x40}, 1), Bytes{0x16});
-    ASSERT_EQ(line.exchange(bootFrame(0x60, text("NV7-ID-CODE-0002")), 2), (Bytes{0xE0, 0x54}));
+    ASSERT_EQ(line.exchange(bootFrame(0x60, text("NV7-ID-CODE-0002")), 2), (Bytes{0xE0, 0x61}));
     ASSERT_EQ(line.exchange(bootFrame(0x60, text(kIdCode)), 1), Bytes{0x06});
 
     ASSERT_EQ(line.exchange({0x48}, 1), Bytes{0x06});
@@ -356,9 +362,26 @@ TEST(Nv7simE2e, ALatencyTimerHoldsTheReplyBackAndJitterKeepsItWhole) {
     }
 }
 
+// Only the user boot program knows 0x9F; the firmware and the
+// microcontroller's own boot program leave it unanswered before matching.
+TEST(Nv7simE2e, BootOptionChoosesTheProgramItStartsIn) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{}, false}, {{"--boot", "user"}, true}, {{"--boot", "mcu"}, false}};
+    for (const auto& [extra, userBoot] : cases) {
+        SCOPED_TRACE(extra.empty() ? "default" : extra[1]);
+        Simulator sim(extra);
+        ASSERT_EQ(sim.ready, "ready " + sim.link);
+        Line line(sim.link);
+        line.setSpeed(B19200);
+        Bytes reply = line.exchange({0x9F}, 3, 300);
+        EXPECT_EQ(reply.size() == 3 && reply[0] == 0x9F, userBoot);
+        EXPECT_EQ(versionQuery(line) == text("K505V1.00"), extra.empty()) << "the firmware";
+    }
+}
+
 TEST(Nv7simE2e, RejectsBadOptions) {
-    for (const char* options : {"--cpu rx999", "--fault explode", "--speed 1234", "--latency 0",
-                                "--latency 300", "--burst x", "--seed -1", ""}) {
+    for (const char* options : {"--cpu rx999", "--boot rom", "--fault explode", "--speed 1234",
+                                "--latency 0", "--latency 300", "--burst x", "--seed -1", ""}) {
         std::string command = program() + " " + options +
                               (std::string(options).empty() ? "" : " --link /tmp/nv7sim-never") +
                               " >/dev/null 2>&1";
@@ -366,5 +389,231 @@ TEST(Nv7simE2e, RejectsBadOptions) {
         EXPECT_EQ(WEXITSTATUS(status), 2) << options;
     }
 }
+
+// A host of its own that follows the start-up order of the RX hardware
+// manuals, not the tool's: inquiries first (supported devices, areas, erase
+// blocks), then device and bit rate, the transition, and an erasure driven by
+// what the erase block inquiry reported.
+struct DocumentedCpu {
+    const char* name;
+    std::string deviceCode;
+    std::uint8_t deviceSelectAck, transitionAck;
+    bool clockModeSteps;  // RX63x: clock mode, ratio and frequency inquiries
+    Bytes bitRateFields;  // after the rate: frequency, ratio count, ratios
+    speed_t newSpeed;
+    std::uint16_t newRate;  // bit/s divided by 100
+};
+
+void PrintTo(const DocumentedCpu& cpu, std::ostream* os) {
+    *os << cpu.name;
+}
+
+class DocumentedHost {
+  public:
+    DocumentedHost(Line& line, const DocumentedCpu& cpu) : line_(line), cpu_(cpu) {}
+
+    // Bit-rate matching: 400 ms after the reset, 00h until 00h comes back (at
+    // most 30 times), then 55h for E6h.
+    bool matchBitRate() {
+        line_.setSpeed(B19200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Bytes matched;
+        for (int i = 0; i < 30 && matched.empty(); ++i)
+            matched = line_.exchange({0x00}, 1, 50);
+        return matched == Bytes{0x00} && line_.exchange({0x55}, 1) == Bytes{0xE6};
+    }
+
+    // A sized reply with a size field of sizeBytes bytes; empty unless whole
+    // and its SUM right.
+    Bytes inquire(std::uint8_t code, std::size_t sizeBytes = 1, int timeoutMs = 1000) {
+        Bytes reply = line_.exchange({code}, 1 + sizeBytes, timeoutMs);
+        if (reply.size() < 1 + sizeBytes || reply[0] != code + 0x10)
+            return {};
+        std::size_t size = 0;
+        for (std::size_t i = 1; i <= sizeBytes; ++i)
+            size = size * 256 + reply[i];
+        Bytes rest = line_.receive(size + 1 - (reply.size() - 1 - sizeBytes), timeoutMs);
+        reply.insert(reply.end(), rest.begin(), rest.end());
+        if (reply.size() != 2 + sizeBytes + size || bootSum(reply) != 0)
+            return {};
+        return reply;
+    }
+
+    bool selectDevice() {
+        return line_.exchange(bootFrame(0x10, text(cpu_.deviceCode)), 1) ==
+               Bytes{cpu_.deviceSelectAck};
+    }
+
+    // RX63x: the first clock mode that the clock mode inquiry offers.
+    bool selectClockMode() {
+        Bytes modes = inquire(0x21);
+        return modes.size() >= 4 && line_.exchange(bootFrame(0x11, {modes[2]}), 1) == Bytes{0x06};
+    }
+
+    bool selectBitRate() {
+        Bytes fields = {static_cast<std::uint8_t>(cpu_.newRate >> 8),
+                        static_cast<std::uint8_t>(cpu_.newRate)};
+        fields.insert(fields.end(), cpu_.bitRateFields.begin(), cpu_.bitRateFields.end());
+        if (line_.exchange(bootFrame(0x3F, fields), 1) != Bytes{0x06})
+            return false;
+        // At least one bit time at the old rate, then the confirmation at the new one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        line_.setSpeed(cpu_.newSpeed);
+        return line_.exchange({0x06}, 1) == Bytes{0x06};
+    }
+
+    // Erases every block that the erase block inquiry listed.
+    bool eraseAll(const Bytes& blockReply) {
+        if (line_.exchange({0x48}, 1) != Bytes{0x06})
+            return false;
+        Bytes end;
+        if (cpu_.clockModeSteps) {
+            // Count, then first and last address per block; blocks go by number.
+            for (unsigned n = 0; n < blockReply[2]; ++n) {
+                if (line_.exchange(bootFrame(0x58, {static_cast<std::uint8_t>(n)}), 1) !=
+                    Bytes{0x06})
+                    return false;
+            }
+            end = bootFrame(0x58, {0xFF});
+        } else {
+            // DDh, then user area start, block size and block count; blocks go by address.
+            std::uint32_t start = readBe32(blockReply, 4), size = readBe32(blockReply, 8);
+            std::uint32_t count = readBe32(blockReply, 12);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (line_.exchange(bootFrame(0x59, be32(start + i * size)), 1) != Bytes{0x06})
+                    return false;
+            }
+            end = bootFrame(0x59, be32(0xFFFFFFFF));
+        }
+        return line_.exchange(end, 1) == Bytes{0x06};
+    }
+
+    bool program(const Bytes& image, std::uint32_t base) {
+        if (line_.exchange({0x43}, 1) != Bytes{0x06})
+            return false;
+        for (std::uint32_t offset = 0; offset < image.size(); offset += 256) {
+            if (blank(image, offset))
+                continue;
+            Bytes f = {0x50};
+            Bytes a = be32(base + offset);
+            f.insert(f.end(), a.begin(), a.end());
+            f.insert(f.end(), image.begin() + offset, image.begin() + offset + 256);
+            f.push_back(bootSum(f));
+            if (line_.exchange(f, 1) != Bytes{0x06})
+                return false;
+        }
+        Bytes end = {0x50, 0xFF, 0xFF, 0xFF, 0xFF};
+        end.push_back(bootSum(end));
+        return line_.exchange(end, 1) == Bytes{0x06};
+    }
+
+    // Reads every unit back that carries data; returns the first that differs.
+    std::int64_t firstDifference(const Bytes& image, std::uint32_t base) {
+        for (std::uint32_t offset = 0; offset < image.size(); offset += 256) {
+            if (blank(image, offset))
+                continue;
+            Bytes request = {0x01};
+            Bytes a = be32(base + offset), n = be32(256);
+            request.insert(request.end(), a.begin(), a.end());
+            request.insert(request.end(), n.begin(), n.end());
+            Bytes reply = line_.exchange(bootFrame(0x52, request), 262, 3000);
+            if (reply.size() != 262 || bootSum(reply) != 0 ||
+                !std::equal(reply.begin() + 5, reply.end() - 1, image.begin() + offset))
+                return offset;
+        }
+        return -1;
+    }
+
+    static std::uint32_t readBe32(const Bytes& b, std::size_t at) {
+        return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+               (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+    }
+
+  private:
+    static bool blank(const Bytes& image, std::uint32_t offset) {
+        return std::all_of(image.begin() + offset, image.begin() + offset + 256,
+                           [](std::uint8_t b) { return b == 0xFF; });
+    }
+    Line& line_;
+    const DocumentedCpu& cpu_;
+};
+
+class DocumentedOrder : public ::testing::TestWithParam<DocumentedCpu> {};
+
+// Content at the bottom, in the middle and in the top 16 KiB, which only the
+// microcontroller's own boot program may write.
+Bytes wholeWindowImage() {
+    Bytes image = demoImage();
+    for (std::uint32_t i = 0; i < 0x100; ++i) {
+        image[0x20000 + i] = static_cast<std::uint8_t>(i ^ 0x5A);
+        image[0x3FF00 + i] = static_cast<std::uint8_t>(0xFF - i);
+    }
+    return image;
+}
+
+TEST_P(DocumentedOrder, ErasesProgramsAndReadsBackTheMicrocontrollersBootProgram) {
+    const DocumentedCpu& cpu = GetParam();
+    Simulator sim({"--boot", "mcu", "--cpu", cpu.name, "--flash-out", "/dev/null"}, false);
+    ASSERT_EQ(sim.ready, "ready " + sim.link);
+    Line line(sim.link);
+    ASSERT_TRUE(line.isOpen());
+    DocumentedHost host(line, cpu);
+
+    ASSERT_TRUE(host.matchBitRate());
+    Bytes devices = host.inquire(0x20);
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(Bytes(devices.begin() + 4, devices.begin() + 8), text(cpu.deviceCode));
+    std::uint32_t base = 0;
+    Bytes blocks;
+    if (!cpu.clockModeSteps) {
+        // RX23x: supported devices, user area, blocks, data area; then the selections.
+        Bytes area = host.inquire(0x25);
+        ASSERT_EQ(area.size(), 12u);
+        base = DocumentedHost::readBe32(area, 3);
+        blocks = host.inquire(0x26, 2);
+        ASSERT_EQ(blocks.size(), 29u);
+        ASSERT_FALSE(host.inquire(0x2B).empty());
+        ASSERT_TRUE(host.selectDevice());
+    } else {
+        // RX63x: device and clock mode first, then ratios, frequencies, areas, blocks and unit.
+        ASSERT_TRUE(host.selectDevice());
+        ASSERT_TRUE(host.selectClockMode());
+        ASSERT_FALSE(host.inquire(0x22).empty());
+        ASSERT_FALSE(host.inquire(0x23).empty());
+        Bytes area = host.inquire(0x25);
+        ASSERT_EQ(area.size(), 12u);
+        base = DocumentedHost::readBe32(area, 3);
+        blocks = host.inquire(0x26);
+        ASSERT_FALSE(blocks.empty());
+        ASSERT_FALSE(host.inquire(0x27).empty());
+    }
+    ASSERT_TRUE(host.selectBitRate());
+    ASSERT_EQ(base, 0xFFFC0000u) << "the user area starts at the flash start";
+
+    // Without ID code protection the transition erases the flash first.
+    ASSERT_EQ(line.exchange({0x40}, 1, 5000), Bytes{cpu.transitionAck});
+    EXPECT_EQ(line.exchange({0x4D}, 1, 2000), Bytes{0x06}) << "blank after the transition";
+    Bytes image = wholeWindowImage();
+    ASSERT_TRUE(host.eraseAll(blocks));
+    ASSERT_TRUE(host.program(image, base));
+    EXPECT_EQ(host.firstDifference(image, base), -1);
+    unsigned sum = 0;
+    for (auto b : image)
+        sum += b;
+    Bytes check = host.inquire(0x4B, 1, 2000);
+    ASSERT_EQ(check.size(), 7u);
+    EXPECT_EQ(DocumentedHost::readBe32(check, 2), sum) << "the user area runs to 0xFFFFFFFF";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cpus, DocumentedOrder,
+    ::testing::Values(
+        // RX23x: dummy frequency, two clocks at multiplier 1; 115200 from 32 MHz.
+        DocumentedCpu{
+            "rx231", "8a02", 0x46, 0x06, false, {0x00, 0x00, 0x02, 0x01, 0x01}, B115200, 1152},
+        // RX63T: 13.56 MHz crystal, system x4, peripheral x2; 38400 from 27.12 MHz.
+        DocumentedCpu{
+            "rx63t", "7n05", 0x06, 0x26, true, {0x05, 0x4C, 0x02, 0x04, 0x02}, B38400, 384}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_P(BootProgram, ConnectionWalksThroughTheStatesOfTheVariant) {
     EXPECT_EQ(host.exchange({0x06}), Bytes{0x06});
     EXPECT_EQ(status(), bootFrame(0x5F, {0x1F, 0x00}));
     EXPECT_EQ(host.exchange({0x40}), Bytes{0x16});
-    EXPECT_EQ(host.exchange(bootFrame(0x60, text(kIdCode2))), (Bytes{0xE0, 0x54}));
+    EXPECT_EQ(host.exchange(bootFrame(0x60, text(kIdCode2))), (Bytes{0xE0, 0x61}));
     EXPECT_EQ(host.exchange(bootFrame(0x60, text(kIdCode1))), Bytes{traits().idCheckAck});
     EXPECT_EQ(status(), bootFrame(0x5F, {0x3F, 0x00}));
 }
@@ -125,9 +125,8 @@ const CommandCase kCommands[] = {
      {0x35, 9, 1, 0xFF, 0xFC, 0x00, 0x00, 0xFF, 0xFF, 0xBF, 0xFF},
      {0x35, 9, 1, 0xFF, 0xFC, 0x00, 0x00, 0xFF, 0xFF, 0xBF, 0xFF},
      0},
-    {"erase blocks", {0x26}, {0xA6, 0x80}, {0x36, 241, 30, 0xFF, 0xFF, 0xF0, 0x00}, 0},
     {"write size", {0x27}, {0x37, 2, 0x01, 0x00}, {0x37, 2, 0x01, 0x00}, 0},
-    {"data area check", {0x2A}, {0x3A, 1, 0x21}, {0x3A, 1, 0x21}, 0},
+    {"data area check", {0x2A}, {0x3A, 1, 0x1D}, {0x3A, 1, 0x21}, 0},
     {"data area",
      {0x2B},
      {0x3B, 9, 1, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x1F, 0xFF},
@@ -246,7 +245,8 @@ TEST_P(BootProgram, ErasesProgramsAndAnswersTheImagesCrc) {
 TEST_P(BootProgram, KeepsTheFlashRulesAndItsOwnTop16KiB) {
     connected();
     ASSERT_EQ(host.exchange({0x43}), Bytes{0x06});
-    EXPECT_EQ(host.exchange(programFrame(0xFFFC0000, Bytes(256, 0x00))), (Bytes{0xD0, 0x52}))
+    const Bytes notErased = rx231() ? Bytes{0xD0, 0x53} : Bytes{0xD0, 0x52};
+    EXPECT_EQ(host.exchange(programFrame(0xFFFC0000, Bytes(256, 0x00))), notErased)
         << "programming over unerased flash";
     EXPECT_EQ(host.exchange(programFrame(0xFFFE0080, Bytes(256, 0x00))), (Bytes{0xD0, 0x2A}))
         << "unaligned";
@@ -260,9 +260,9 @@ TEST_P(BootProgram, KeepsTheFlashRulesAndItsOwnTop16KiB) {
         Bytes reply;
     };
     const std::vector<EraseCase> cases =
-        rx231() ? std::vector<EraseCase>{{bootFrame(0x59, be32(0xFFFFC000)), {0xD9, 0x2A}},
-                                         {bootFrame(0x59, be32(0xFFFFB900)), {0xD9, 0x2A}},
-                                         {bootFrame(0x59, be32(0xFFFA0000)), {0xD9, 0x2A}},
+        rx231() ? std::vector<EraseCase>{{bootFrame(0x59, be32(0xFFFFC000)), {0xD9, 0x29}},
+                                         {bootFrame(0x59, be32(0xFFFFB900)), {0xD9, 0x29}},
+                                         {bootFrame(0x59, be32(0xFFFA0000)), {0xD9, 0x29}},
                                          {bootFrame(0x58, {0x05}), {0xD8, 0x80}},
                                          {bootFrame(0x59, be32(0xFFFFB800)), {0x06}}}
                 : std::vector<EraseCase>{{bootFrame(0x58, {0x03}), {0xD8, 0x29}},
@@ -304,9 +304,10 @@ TEST_P(BootProgram, NewBitRateIsCheckedAndTakesEffectForTheConfirmation) {
     host.exchange(bootFrame(0x10, text(traits().deviceCode)));
     if (traits().clockModeSteps)
         host.exchange(bootFrame(0x11, {0x00}));
-    EXPECT_EQ(host.exchange(bootFrame(0x3F, {0x00, 0x7B, 0x05, 0x4C, 0x02, 0x04, 0x02})),
-              (Bytes{0xBF, 0x24}))
-        << "12300 bit/s";
+    // RX63x: not one of its rates; RX23x: 600000 bit/s is 17 % off what 32 MHz gives.
+    Bytes unreachable = rx231() ? Bytes{0x17, 0x70, 0x00, 0x00, 0x02, 0x01, 0x01}
+                                : Bytes{0x00, 0x7B, 0x05, 0x4C, 0x02, 0x04, 0x02};
+    EXPECT_EQ(host.exchange(bootFrame(0x3F, unreachable)), (Bytes{0xBF, 0x24}));
     if (!rx231()) {
         // Clock fields: crystal, ratio and operating frequency limits.
         const std::pair<Bytes, std::uint8_t> clockCases[] = {
@@ -363,7 +364,7 @@ TEST_P(BootProgram, IdProtectionFollowsTheDevicesOwnCode) {
             EXPECT_EQ(h.exchange({0x43}), Bytes{0x06});
             continue;
         }
-        Bytes expected = c.accepted ? Bytes{traits().idCheckAck} : Bytes{0xE0, 0x54};
+        Bytes expected = c.accepted ? Bytes{traits().idCheckAck} : Bytes{0xE0, 0x61};
         EXPECT_EQ(h.exchange(bootFrame(0x60, text(c.tried))), expected);
         EXPECT_EQ(h.exchange({0x43}), c.accepted ? Bytes{0x06} : (Bytes{0xC3, 0x54}));
     }

@@ -185,6 +185,22 @@ TEST(Device, BootModePinRunsTheMicrocontrollersOwnBootProgram) {
     EXPECT_EQ(host.exchange(programFrame(0xFFFFFF00, Bytes(256, 0x5A))), Bytes{0x06});
 }
 
+TEST(Device, UserBootAtPowerOnStartsThereWithAValidFirmwareToo) {
+    DeviceConfig config = testConfig();
+    config.userBootAtPowerOn = true;
+    Host host(config);
+    ASSERT_TRUE(host.device.firmwareValid());
+    EXPECT_EQ(host.device.mode(), Mode::UserBootProgram);
+    EXPECT_EQ(host.exchange({0x9F}).size(), 3u) << "its own CRC command";
+    host.device.powerCycle(host.now);
+    EXPECT_EQ(host.device.mode(), Mode::UserBootProgram);
+    host.wait(1000);
+    // Its restart command still leads into the valid firmware.
+    EXPECT_EQ(host.exchange({0x9D}), Bytes{0x9D});
+    host.wait(1000);
+    EXPECT_EQ(host.device.mode(), Mode::Firmware);
+}
+
 TEST(Device, StateSurvivesSaveAndLoadLikeAPowerCycle) {
     DeviceConfig config = testConfig();
     Host host(config);
