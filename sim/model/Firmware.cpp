@@ -16,7 +16,13 @@ std::uint8_t frameSum(const std::uint8_t* bytes, std::size_t count) {
 }
 
 std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> out = {kStx, 0x00, response, static_cast<std::uint8_t>(data.size())};
+    // Reserved first: growing a list-initialised vector trips GCC 12's
+    // -Warray-bounds with a false alarm.
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() + 7);
+    for (std::uint8_t head :
+         {kStx, std::uint8_t{0x00}, response, static_cast<std::uint8_t>(data.size())})
+        out.push_back(head);
     out.insert(out.end(), data.begin(), data.end());
     out.push_back(kEtx);
     out.push_back(frameSum(out.data(), out.size()));

@@ -78,7 +78,9 @@ Outcome InterfaceBoard::execute(const Request& request) {
         case RomVersion: {
             std::string version = config_.interfaceBoardVersion;
             version.resize(9, ' ');
-            std::vector<std::uint8_t> out = {RomVersion};
+            std::vector<std::uint8_t> out;
+            out.reserve(1 + version.size());
+            out.push_back(RomVersion);
             out.insert(out.end(), version.begin(), version.end());
             return reply(kAccepted, out);
         }

@@ -61,7 +61,9 @@ TEST_P(AckCommands, AckErrorResponseAndTimeOut) {
 const TFlashWrRXCont::IdCodeBytes kIdCode{'N', 'V', '7', '-', 'I', 'D', '-', 'C',
                                           'O', 'D', 'E', '-', '0', '0', '0', '1'};
 Bytes idFrame() {
-    Bytes frame{0x60, 0x10};
+    Bytes frame;
+    frame.reserve(19);
+    frame.insert(frame.end(), {0x60, 0x10});
     frame.insert(frame.end(), kIdCode.begin(), kIdCode.end());
     frame.push_back(nv7::BootFrameSum(frame.data(), frame.size()));
     return frame;

@@ -191,7 +191,9 @@ TEST_F(BootConnect, NewBitRateFailureLineIsForced) {
 // ---- ID code check ---------------------------------------------------------------
 
 Bytes idCodeFrame(const char* code) {
-    Bytes frame{0x60, 0x10};
+    Bytes frame;
+    frame.reserve(19);
+    frame.insert(frame.end(), {0x60, 0x10});
     frame.insert(frame.end(), code, code + 16);
     frame.push_back(nv7::BootFrameSum(frame.data(), frame.size()));
     return frame;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +30,12 @@ inline Bytes bytesOf(const nv7::BootFrame& frame) {
 // The memory read reply: 0x52, 32-bit size, data, SUM.
 inline Bytes longReply(const Bytes& data) {
     const auto size = static_cast<std::uint32_t>(data.size());
-    Bytes frame{0x52, static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
-                static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)};
-    frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(nv7::BootFrameSum(frame.data(), frame.size()));
+    Bytes frame(data.size() + 6);
+    frame[0] = 0x52;
+    for (int i = 0; i < 4; ++i)
+        frame[1 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+    std::copy(data.begin(), data.end(), frame.begin() + 5);
+    frame.back() = nv7::BootFrameSum(frame.data(), frame.size() - 1);
     return frame;
 }
 

@@ -13,7 +13,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes rwFrame(std::uint8_t command, const Bytes& data) {
-    Bytes f = {0x02, 0x00, command, static_cast<std::uint8_t>(data.size())};
+    Bytes f;
+    f.reserve(data.size() + 7);
+    for (std::uint8_t head :
+         {std::uint8_t{0x02}, std::uint8_t{0x00}, command, static_cast<std::uint8_t>(data.size())})
+        f.push_back(head);
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(0x03);
     unsigned sum = 0;

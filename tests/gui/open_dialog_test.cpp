@@ -190,8 +190,9 @@ TEST_P(ReWriteExchangeTest, SetsTheFlagCaptionAndAutoCheck) {
     EXPECT_EQ(reWriteMode, c.after);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.caption));
     EXPECT_EQ(dialog.CBAutoCheck->isEnabled(), c.autoCheckEnabled);
-    if (c.accept && c.after)
+    if (c.accept && c.after) {
         EXPECT_FALSE(dialog.CBAutoCheck->isChecked());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -87,13 +87,6 @@ Bytes expectedImage(const LoadCase& c) {
     return image;
 }
 
-Bytes countingBytes(int count, int factor, int addend) {
-    Bytes bytes(count);
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(i * factor + addend);
-    return bytes;
-}
-
 const char kNoData[] = "ROM領域に書き込むデータがありません";
 
 const LoadCase kLoadCases[] = {

@@ -57,10 +57,12 @@ TEST(PortNames, NaturalOrderIsAStrictWeakOrder) {
         for (const QString& b : paths) {
             EXPECT_FALSE(less(a, b) && less(b, a)) << a.toStdString() << " " << b.toStdString();
             for (const QString& c : paths) {
-                if (less(a, b) && less(b, c))
+                if (less(a, b) && less(b, c)) {
                     EXPECT_TRUE(less(a, c)) << a.toStdString() << " < " << c.toStdString();
-                if (same(a, b) && same(b, c))
+                }
+                if (same(a, b) && same(b, c)) {
                     EXPECT_TRUE(same(a, c)) << a.toStdString() << " ~ " << c.toStdString();
+                }
             }
         }
     }

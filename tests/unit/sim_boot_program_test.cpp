@@ -259,16 +259,18 @@ TEST_P(BootProgram, KeepsTheFlashRulesAndItsOwnTop16KiB) {
         Bytes request;
         Bytes reply;
     };
-    const std::vector<EraseCase> cases =
-        rx231() ? std::vector<EraseCase>{{bootFrame(0x59, be32(0xFFFFC000)), {0xD9, 0x29}},
-                                         {bootFrame(0x59, be32(0xFFFFB900)), {0xD9, 0x29}},
-                                         {bootFrame(0x59, be32(0xFFFA0000)), {0xD9, 0x29}},
-                                         {bootFrame(0x58, {0x05}), {0xD8, 0x80}},
-                                         {bootFrame(0x59, be32(0xFFFFB800)), {0x06}}}
-                : std::vector<EraseCase>{{bootFrame(0x58, {0x03}), {0xD8, 0x29}},
-                                         {bootFrame(0x58, {30}), {0xD8, 0x29}},
-                                         {bootFrame(0x59, be32(0xFFFFB000)), {0xD9, 0x80}},
-                                         {bootFrame(0x58, {0x04}), {0x06}}};
+    std::vector<EraseCase> cases;
+    if (rx231())
+        cases = std::vector<EraseCase>{{bootFrame(0x59, be32(0xFFFFC000)), {0xD9, 0x29}},
+                                       {bootFrame(0x59, be32(0xFFFFB900)), {0xD9, 0x29}},
+                                       {bootFrame(0x59, be32(0xFFFA0000)), {0xD9, 0x29}},
+                                       {bootFrame(0x58, {0x05}), {0xD8, 0x80}},
+                                       {bootFrame(0x59, be32(0xFFFFB800)), {0x06}}};
+    else
+        cases = std::vector<EraseCase>{{bootFrame(0x58, {0x03}), {0xD8, 0x29}},
+                                       {bootFrame(0x58, {30}), {0xD8, 0x29}},
+                                       {bootFrame(0x59, be32(0xFFFFB000)), {0xD9, 0x80}},
+                                       {bootFrame(0x58, {0x04}), {0x06}}};
     for (const auto& c : cases)
         EXPECT_EQ(host.exchange(c.request), c.reply);
     EXPECT_FALSE(host.device.firmwareValid()) << "an erased block invalidates the firmware";
