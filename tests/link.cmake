@@ -10,3 +10,7 @@ nv7_add_test(link_e2e_tests e2e
 nv7_add_test(link_nv7sim_tests e2e
     SOURCES e2e/link_nv7sim_test.cpp)
 add_dependencies(link_nv7sim_tests nv7sim)
+# "ポートの確認..." and the open failure on pseudo-terminals another process holds.
+nv7_add_test(port_check_e2e_tests e2e
+    SOURCES e2e/port_check_pty_test.cpp
+    LIBS nv7dialogs)
