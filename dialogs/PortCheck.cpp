@@ -1,7 +1,5 @@
 #include "dialogs/PortCheck.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -10,6 +8,7 @@
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
+#include "platform/PortAccess.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -17,9 +16,16 @@ namespace nv7 {
 namespace {
 
 const QString kByIdFolder = QStringLiteral("/dev/serial/by-id");
+constexpr int kProblemColumn = 7;
+constexpr int kProblemWidth = 460;
 
-bool mayOpen(const QString& path) {
-    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+// A port counts as usable only when it really opens: permissions alone do
+// not show a lock or another program holding it.
+void tryOpen(SerialDeviceInfo& info) {
+    const PortSystemFiles files;
+    const PortOpenAttempt attempt = TryOpenPort(info.path, files);
+    info.accessible = attempt.step == PortOpenStep::Opened;
+    info.problem = PortOpenFailureReason(attempt, info.path, files, ProcessIdentity::Current());
 }
 
 QString hex4(quint16 value) {
@@ -46,11 +52,7 @@ QString StableAliasOf(const QString& path, const QString& byIdFolder) {
 }
 
 QString AccessText(bool accessible) {
-    if (accessible)
-        return QStringLiteral("可");
-    return QStringLiteral(
-        "不可 (dialout グループに参加してください: sudo usermod -aG dialout "
-        "$USER の後、ログインし直す)");
+    return accessible ? QStringLiteral("可") : QStringLiteral("不可");
 }
 
 QList<SerialDeviceInfo> ListSerialDevices() {
@@ -65,7 +67,7 @@ QList<SerialDeviceInfo> ListSerialDevices() {
         info.path = entry.path;
         info.stableAlias = StableAliasOf(entry.path, kByIdFolder);
         info.description = entry.description;
-        info.accessible = mayOpen(entry.path);
+        tryOpen(info);
         devices << info;
         seen << QFileInfo(entry.path).canonicalFilePath();
     }
@@ -82,7 +84,7 @@ QList<SerialDeviceInfo> ListSerialDevices() {
             info.usbIds =
                 hex4(port.vendorIdentifier()) + QLatin1Char(':') + hex4(port.productIdentifier());
         info.serialNumber = port.serialNumber();
-        info.accessible = mayOpen(path);
+        tryOpen(info);
         devices << info;
     }
     return devices;
@@ -91,12 +93,13 @@ QList<SerialDeviceInfo> ListSerialDevices() {
 PortCheckDialog::PortCheckDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PortCheckDialog"));
     setWindowTitle(QStringLiteral("ポートの確認"));
-    DeviceTable = new QTableWidget(0, 7, this);
+    DeviceTable = new QTableWidget(0, 8, this);
     DeviceTable->setObjectName(QStringLiteral("DeviceTable"));
     DeviceTable->setHorizontalHeaderLabels(
         {QStringLiteral("ポート"), QStringLiteral("デバイス"), QStringLiteral("by-id"),
          QStringLiteral("説明"), QStringLiteral("USB VID:PID"), QStringLiteral("シリアル番号"),
-         QStringLiteral("アクセス")});
+         QStringLiteral("アクセス"), QStringLiteral("理由と対処")});
+    DeviceTable->setWordWrap(true);
     DeviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DeviceTable->verticalHeader()->hide();
     DeviceTable->horizontalHeader()->setStretchLastSection(true);
@@ -108,7 +111,7 @@ PortCheckDialog::PortCheckDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DeviceTable);
     layout->addWidget(close, 0, Qt::AlignRight);
-    resize(760, 260);
+    resize(1100, 300);
 }
 
 void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& devices) {
@@ -116,9 +119,14 @@ void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& devices) {
     for (const SerialDeviceInfo& device : devices) {
         const int row = DeviceTable->rowCount();
         DeviceTable->insertRow(row);
-        const QStringList cells = {
-            device.portName, device.path,         device.stableAlias,           device.description,
-            device.usbIds,   device.serialNumber, AccessText(device.accessible)};
+        const QStringList cells = {device.portName,
+                                   device.path,
+                                   device.stableAlias,
+                                   device.description,
+                                   device.usbIds,
+                                   device.serialNumber,
+                                   AccessText(device.accessible),
+                                   device.problem};
         for (int column = 0; column < cells.size(); ++column)
             DeviceTable->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
@@ -128,6 +136,9 @@ void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& devices) {
                              new QTableWidgetItem(QStringLiteral("シリアルデバイスがありません")));
     }
     DeviceTable->resizeColumnsToContents();
+    // The reasons are sentences: wrap them in a column of readable width.
+    DeviceTable->setColumnWidth(kProblemColumn, kProblemWidth);
+    DeviceTable->resizeRowsToContents();
 }
 
 void ShowPortCheck(QWidget* parent) {

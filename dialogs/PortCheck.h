@@ -16,7 +16,8 @@ struct SerialDeviceInfo {
     QString description;
     QString usbIds;  // "VVVV:PPPP", empty when not a USB device
     QString serialNumber;
-    bool accessible = false;  // the current user may open it for reading and writing
+    bool accessible = false;  // it opened for reading and writing just now
+    QString problem;          // why it did not, and what to do; empty when it did
 };
 
 // Every serial device the system lists, and the NV7UPDATE_PORTS entries.
@@ -25,7 +26,7 @@ QList<SerialDeviceInfo> ListSerialDevices();
 // The by-id link that resolves to path, or an empty text.
 QString StableAliasOf(const QString& path, const QString& byIdFolder);
 
-// "可", or "不可" with how to get access.
+// "可" or "不可".
 QString AccessText(bool accessible);
 
 // A small window with one row per serial device.

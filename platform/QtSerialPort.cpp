@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "platform/PortAccess.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -113,12 +114,15 @@ bool QtSerialPort::open(QString* reason) {
         if (reason) {
             const QString environment = PortRegistry::instance().environmentError();
             if (!number) {
-                *reason = QStringLiteral("%1 is not a port name COM1 to COM%2")
+                *reason = QStringLiteral("%1 はポート名ではありません (COM1～COM%2)。")
                               .arg(name_, QString::number(kHighestPortNumber));
             } else if (!environment.isEmpty()) {
                 *reason = environment;
             } else {
-                *reason = QStringLiteral("no serial device is known as %1").arg(name_);
+                *reason = QStringLiteral(
+                              "%1 に当たるシリアルデバイスがありません。"
+                              "アダプタの接続か NV7UPDATE_PORTS を確かめてください。")
+                              .arg(name_);
             }
         }
         return false;
@@ -126,12 +130,8 @@ bool QtSerialPort::open(QString* reason) {
     port_->setPortName(*path);
     applySettings();
     if (!port_->open(QIODevice::ReadWrite)) {
-        if (reason) {
-            *reason = QStringLiteral("%1: %2").arg(*path, port_->errorString());
-            if (port_->error() == QSerialPort::PermissionError) {
-                *reason += QStringLiteral(" (join the dialout group to use serial ports)");
-            }
-        }
+        if (reason)
+            *reason = ReasonPortDidNotOpen(*path, port_->errorString());
         return false;
     }
     // Settings a pseudo-terminal refuses (even parity, say) leave the port

@@ -268,9 +268,9 @@ TEST(AboutBoxTest, ShowsProductAndTheBuildsVersion) {
     EXPECT_TRUE(box.OKButton->isDefault());
 }
 
-TEST(PortCheckTest, AccessTextHintsAtTheDialoutGroup) {
+TEST(PortCheckTest, AccessTextIsUsableOrNot) {
     EXPECT_EQ(nv7::AccessText(true), QStringLiteral("可"));
-    EXPECT_TRUE(nv7::AccessText(false).contains(QStringLiteral("dialout")));
+    EXPECT_EQ(nv7::AccessText(false), QStringLiteral("不可"));
 }
 
 TEST(PortCheckTest, FindsTheByIdAliasOfADevice) {
@@ -296,11 +296,21 @@ TEST(PortCheckTest, ListsEachDeviceWithAccessAndSaysWhenThereIsNone) {
     device.path = QStringLiteral("/dev/ttyUSB0");
     device.usbIds = QStringLiteral("0403:6001");
     device.accessible = false;
-    dialog.ShowDevices({device});
-    ASSERT_EQ(dialog.DeviceTable->rowCount(), 1);
+    device.problem = QStringLiteral("/dev/ttyUSB0 はModemManager (PID 812) が使用中です。");
+    nv7::SerialDeviceInfo free;
+    free.portName = QStringLiteral("COM3");
+    free.path = QStringLiteral("/dev/ttyUSB1");
+    free.accessible = true;
+    dialog.ShowDevices({device, free});
+    ASSERT_EQ(dialog.DeviceTable->rowCount(), 2);
     EXPECT_EQ(dialog.DeviceTable->item(0, 0)->text(), QStringLiteral("COM2"));
     EXPECT_EQ(dialog.DeviceTable->item(0, 4)->text(), QStringLiteral("0403:6001"));
-    EXPECT_TRUE(dialog.DeviceTable->item(0, 6)->text().contains(QStringLiteral("dialout")));
+    EXPECT_EQ(dialog.DeviceTable->item(0, 6)->text(), QStringLiteral("不可"));
+    EXPECT_EQ(dialog.DeviceTable->item(0, 7)->text(), device.problem);
+    EXPECT_EQ(dialog.DeviceTable->item(1, 6)->text(), QStringLiteral("可"));
+    EXPECT_EQ(dialog.DeviceTable->item(1, 7)->text(), QString());
+    // The reason wraps in its column instead of widening the window past the screen.
+    EXPECT_LE(dialog.DeviceTable->columnWidth(7), 460);
 
     dialog.ShowDevices({});
     ASSERT_EQ(dialog.DeviceTable->rowCount(), 1);

@@ -232,10 +232,12 @@ TEST_F(PortRegistryTest, QtPortRefusesNamesItCannotResolve) {
     QString reason;
     port.setPortName(QStringLiteral("COMX"));
     EXPECT_FALSE(port.open(&reason));
-    EXPECT_TRUE(reason.contains(QStringLiteral("not a port name")));
+    EXPECT_TRUE(reason.contains(QStringLiteral("COMX はポート名ではありません")))
+        << reason.toStdString();
     port.setPortName(QStringLiteral("COM42"));
     EXPECT_FALSE(port.open(&reason));
-    EXPECT_TRUE(reason.contains(QStringLiteral("COM42")));
+    EXPECT_TRUE(reason.contains(QStringLiteral("COM42 に当たるシリアルデバイスがありません")))
+        << reason.toStdString();
     EXPECT_FALSE(port.isOpen());
 }
 
