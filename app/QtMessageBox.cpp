@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace nv7 {
 
@@ -21,6 +22,8 @@ void QtMessageBox::showMessage(const QString& text) {
 
 void QtMessageBox::showError(const QString& text) {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Yes, parent_);
+    // Qt's own caption is English when no translation is installed.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.exec();
 }
 

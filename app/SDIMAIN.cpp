@@ -1,11 +1,16 @@
 #include "app/SDIMAIN.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -15,6 +20,9 @@
 #include "dialogs/Fonts.h"
 #include "dialogs/Popform.h"
 #include "image/EmbeddedImage.h"
+#include "platform/Clock.h"
+#include "platform/LogFile.h"
+#include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
 #include "platform/TimerResolution.h"
 
@@ -49,8 +57,15 @@ QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
 
 TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     : QMainWindow(parent),
-      searchProgress_(this, [this](const QString& text) { setStatusText(text); }),
+      searchProgress_(this,
+                      [this](const QString& text) {
+                          setStatusText(text);
+                          // The search sleeps between its probes; without this
+                          // the window would go on showing the header.
+                          PumpMessages();
+                      }),
       startupSearch_(services.startupSearch) {
+    chooseLogFile_ = std::move(services.chooseLogFile);
     RXProgAppForm = this;
     if (!services.messageBox)
         ownMessageBox_ = std::make_unique<QtMessageBox>(this);
@@ -296,6 +311,11 @@ void TRXProgAppForm::BuildPopupMenu() {
     MnProgram = menuItem(PopupMenu1, "MnProgram", QStringLiteral("書込"));
     MnProgram->setShortcut(QKeySequence(Qt::Key_F9));
     connect(MnProgram, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
+    PopupMenu1->addSeparator();
+    MnSaveLog = menuItem(PopupMenu1, "MnSaveLog", QStringLiteral("ログを保存..."));
+    connect(MnSaveLog, &QAction::triggered, this, &TRXProgAppForm::MnSaveLogClick);
+    MnCopyLog = menuItem(PopupMenu1, "MnCopyLog", QStringLiteral("ログをコピー"));
+    connect(MnCopyLog, &QAction::triggered, this, &TRXProgAppForm::MnCopyLogClick);
     // The popup's short-cuts work in the whole window, not only while it is open.
     addAction(MnClear);
     addAction(MnProgram);
@@ -346,6 +366,11 @@ void TRXProgAppForm::LoadEmbeddedImage() {
 // ---- operator display --------------------------------------------------------
 
 void TRXProgAppForm::setStepTitle(const QString& text) {
+    // A new step ends the block count of the last one.
+    if (blockProgress_.Running() && text != STTitle->text()) {
+        blockProgress_.Reset();
+        StatusBar->clearMessage();
+    }
     STTitle->setText(text);
 }
 void TRXProgAppForm::setAddressText(const QString& text) {
@@ -353,6 +378,16 @@ void TRXProgAppForm::setAddressText(const QString& text) {
 }
 void TRXProgAppForm::setGauge(int percent) {
     CGauge1->setValue(percent);
+}
+
+void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total) {
+    const QString step = STTitle->text();
+    if (step.isEmpty())
+        return;
+    const QString line =
+        blockProgress_.Update(step + QStringLiteral("中"), done, total, processClock().tickCount());
+    if (!line.isEmpty())
+        StatusBar->showMessage(line);
 }
 
 void TRXProgAppForm::setStatusText(const QString& text) {
@@ -365,6 +400,8 @@ void TRXProgAppForm::setStatusText(const QString& text) {
 void TRXProgAppForm::setUpdateCommandsEnabled(bool enabled) {
     TB_Write->setEnabled(enabled);
     MnFarm->menuAction()->setEnabled(enabled);
+    // The menu too: a disabled title alone still opens onto greyed items.
+    MnFarm->setEnabled(enabled);
     N2->setEnabled(enabled);
     // F9 starts the same update; leaving it on would let a refused update run.
     MnProgram->setEnabled(enabled);
@@ -386,6 +423,43 @@ void TRXProgAppForm::WriteLog(const QString& text, bool force) {
 
 void TRXProgAppForm::MnClearClick() {
     memo_.clear();
+}
+
+QString TRXProgAppForm::SuggestedLogPath(const QDateTime& now) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(now.toString(QStringLiteral("'nv7update-'yyyyMMdd-HHmmss'.log'")));
+}
+
+void TRXProgAppForm::MnSaveLogClick() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString suggested = SuggestedLogPath(now);
+    const QString path = chooseLogFile_
+                             ? chooseLogFile_(this, suggested)
+                             : QFileDialog::getSaveFileName(
+                                   this, QStringLiteral("ログを保存"), suggested,
+                                   QStringLiteral("ログファイル (*.log);;すべてのファイル (*)"));
+    if (path.isEmpty())
+        return;
+    LogFileHeader header;
+    header.toolVersion = ProductVersion();
+    if (controller_) {
+        header.portName = controller_->CommX1().portName();
+        if (const auto number = PortNumberOf(header.portName))
+            header.portDevice = PortRegistry::instance().pathFor(*number).value_or(QString());
+    }
+    header.savedAt = now;
+    // An empty memo reads as one empty line; the log has none then.
+    const QStringList lines =
+        memo_.lineCount() == 0 ? QStringList() : SPTMemo->toPlainText().split(QLatin1Char('\n'));
+    QString error;
+    if (!WriteLogFile(path, header, lines, error) && messageBox_)
+        messageBox_->showMessage(error);
+}
+
+void TRXProgAppForm::MnCopyLogClick() {
+    QApplication::clipboard()->setText(SPTMemo->toPlainText());
 }
 
 // ---- start and end -------------------------------------------------------------
@@ -539,7 +613,16 @@ TConfirm1Dlg* TRXProgAppForm::CreateResultWindow() {
     window->SetNote(QString());
     window->setEnabled(false);
     window->SetStatusFontSize(18);
+    window->adjustSize();
     window->show();
+    // Beside the window, not over it: the step title and the gauge are the
+    // operator's only view of the progress while the window stands.
+    const QScreen* screen = this->screen();
+    if (screen) {
+        QSize frame = window->frameGeometry().size();
+        frame = frame.expandedTo(window->size());
+        window->move(ResultWindowPosition(frameGeometry(), frame, screen->availableGeometry()));
+    }
     window->raise();
     PumpMessages();
     return window;

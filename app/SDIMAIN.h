@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QDateTime>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -10,10 +11,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "app/MemoLog.h"
 #include "app/Sounds.h"
+#include "app/flows/BlockProgress.h"
 #include "app/flows/EngineeringMenu.h"
 #include "app/flows/Maintenance.h"
 #include "app/flows/UpdateUi.h"
@@ -39,6 +42,9 @@ struct WindowServices {
     AccessSettingsSource accessSettings;
     // Tests show the window without the port dialog that the first showing runs.
     bool startupSearch = true;
+    // Asks where to save the log, suggesting a path; empty when cancelled.
+    // Empty: the file dialog. Tests answer without a dialog.
+    std::function<QString(QWidget* parent, const QString& suggested)> chooseLogFile;
 };
 
 // The main window: log, step title, gauge and the update command; it owns
@@ -56,6 +62,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void setStatusText(const QString& text) override;
     void setUpdateCommandsEnabled(bool enabled) override;
     void setWindowEnabled(bool enabled) override;
+    void setBlockProgress(std::uint64_t done, std::uint64_t total) override;
 
     // ---- operations ----------------------------------------------------------
     void WriteLog(const QString& text, bool force) override;
@@ -101,6 +108,12 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void FileExit1Execute();
     void HelpAbout1Execute();
     void MnClearClick();
+    // The log as a file, headed by version, port and time; a failure is told
+    // in a message box.
+    void MnSaveLogClick();
+    void MnCopyLogClick();
+    // Where the save dialog starts: the documents folder, else home.
+    static QString SuggestedLogPath(const QDateTime& now);
     void MnSetCOMPortClick();
     void MnSetConfigClick();
 
@@ -191,6 +204,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QAction* HelpAbout1;  // HelpAboutItem
     QAction* MnClear;
     QAction* MnProgram;
+    QAction* MnSaveLog;
+    QAction* MnCopyLog;
 
     // Items of the hidden settings menu.
     QAction* MnSetConfig;
@@ -290,6 +305,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;
+    std::function<QString(QWidget*, const QString&)> chooseLogFile_;
+    BlockProgress blockProgress_;
     int busy_ = 0;  // a search or an update is running: closing waits for it
     bool closeRequested_ = false;
 };

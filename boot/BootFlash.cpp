@@ -42,6 +42,7 @@ void TFlashWrRXCont::SetGauge(std::uint64_t done, std::uint64_t total) {
     if (owner_ == nullptr)
         return;
     owner_->setGauge(total == 0 ? 0 : static_cast<int>(done * 100 / total));
+    owner_->setBlockProgress(done, total);
 }
 
 std::uint32_t TFlashWrRXCont::UserRangeBlocks(bool userBoot) const {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/Fonts.h"
 
@@ -123,6 +124,31 @@ void TConfirm1Dlg::OKBtnClick() {
 void TConfirm1Dlg::ClearWait() {
     WaitConfirm = 0;
     emit confirmed();
+}
+
+namespace {
+
+// x or y moved into [low, high - extent], or low when extent does not fit.
+int clampInto(int value, int extent, int low, int high) {
+    return std::max(low, std::min(value, high - extent + 1));
+}
+
+}  // namespace
+
+QPoint ResultWindowPosition(const QRect& owner, const QSize& size, const QRect& available) {
+    const int w = size.width();
+    const int h = size.height();
+    const int x = clampInto(owner.left(), w, available.left(), available.right());
+    const int y = clampInto(owner.top(), h, available.top(), available.bottom());
+    if (owner.bottom() + 1 + h - 1 <= available.bottom())
+        return {x, owner.bottom() + 1};
+    if (owner.right() + 1 + w - 1 <= available.right())
+        return {owner.right() + 1, y};
+    if (owner.left() - w >= available.left())
+        return {owner.left() - w, y};
+    if (owner.top() - h >= available.top())
+        return {x, owner.top() - h};
+    return {x, clampInto(available.bottom(), h, available.top(), available.bottom())};
 }
 
 }  // namespace nv7

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 
 namespace nv7 {
 
@@ -45,5 +46,11 @@ class TConfirm1Dlg : public QDialog {
     void OKBtnClick();
     void ClearWait();
 };
+
+// Where the result window of size goes, frame included, so that it leaves the
+// owner window visible: below it, else right of it, else left, else above;
+// when none fits, at the bottom of the available area, overlapping the
+// owner's lower part. Always inside available as far as the size allows.
+QPoint ResultWindowPosition(const QRect& owner, const QSize& size, const QRect& available);
 
 }  // namespace nv7

@@ -14,7 +14,8 @@ UpDownNumberEdit::UpDownNumberEdit(Format format, QWidget* parent)
 QString UpDownNumberEdit::format(double value) const {
     if (format_ == Format::FixedTwoDecimals)
         return QLocale::c().toString(value, 'f', 2);
-    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+    // Fixed notation: an operator reads 100000, never 1e+05.
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 double UpDownNumberEdit::value() const {

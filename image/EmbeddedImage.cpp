@@ -7,13 +7,13 @@ namespace nv7 {
 bool readEmbeddedImage(QByteArray& bytes, QString& error) {
     QFile resource(kEmbeddedImageResource);
     if (!resource.open(QIODevice::ReadOnly)) {
-        error =
-            QStringLiteral("The embedded firmware image %1 is missing").arg(kEmbeddedImageResource);
+        error = QStringLiteral("内蔵ファームウェアイメージ %1 がありません")
+                    .arg(kEmbeddedImageResource);
         return false;
     }
     QByteArray contents = resource.readAll();
     if (static_cast<std::size_t>(contents.size()) != kEmbeddedImageSize) {
-        error = QStringLiteral("The embedded firmware image holds %1 bytes, not %2")
+        error = QStringLiteral("内蔵ファームウェアイメージが %1 バイトです（%2 バイトのはず）")
                     .arg(contents.size())
                     .arg(kEmbeddedImageSize);
         return false;

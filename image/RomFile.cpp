@@ -50,7 +50,7 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
     for (;;) {
         const qint64 count = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
         if (count < 0) {
-            error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            error = QStringLiteral("%1 を読み込めません: %2").arg(path, file.errorString());
             return false;
         }
         if (count == 0)
@@ -58,7 +58,7 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
         // The file may have grown since it was measured.
         total += count;
         if (total > kRomFileMaxBytes) {
-            error = QStringLiteral("Cannot read %1: it is larger than %2")
+            error = QStringLiteral("%1 を読み込めません: %2 を超える大きさです")
                         .arg(path, byteSizeText(kRomFileMaxBytes));
             return false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "link/DousaParams.h"
 #include "link/FlashWrConfig.h"
@@ -24,6 +25,12 @@ class OperatorDisplay {
     virtual void setStatusText(const QString& text) = 0;      // status bar simple text
     virtual void setUpdateCommandsEnabled(bool enabled) = 0;  // TB_Write and MnFarm
     virtual void setWindowEnabled(bool enabled) = 0;
+    // Blocks done of total in the erase, write or verify under way, as the
+    // gauge shows them in percent; a display without a place for it ignores it.
+    virtual void setBlockProgress(std::uint64_t done, std::uint64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 }  // namespace nv7

@@ -59,11 +59,11 @@ void appendProblem(QString& problem, const QString& text) {
 std::optional<AccessCode> checkCode(const std::optional<QByteArray>& value, const char* key,
                                     int length, QString& problem) {
     if (!value) {
-        appendProblem(problem, QStringLiteral("%1 is missing").arg(QLatin1String(key)));
+        appendProblem(problem, QStringLiteral("%1 がありません").arg(QLatin1String(key)));
         return std::nullopt;
     }
     if (value->size() != length || !isPrintableAscii(*value)) {
-        appendProblem(problem, QStringLiteral("%1 must be %2 printable ASCII characters")
+        appendProblem(problem, QStringLiteral("%1 は %2 文字の印字可能な ASCII 文字にしてください")
                                    .arg(QLatin1String(key))
                                    .arg(length));
         return std::nullopt;
@@ -112,7 +112,7 @@ AccessSettings parseAccessSettings(const QByteArray& text, const QString& source
         if (keys[i].repeated) {
             appendProblem(
                 settings.problem,
-                QStringLiteral("%1 is given more than once").arg(QLatin1String(keys[i].name)));
+                QStringLiteral("%1 が複数回指定されています").arg(QLatin1String(keys[i].name)));
             continue;
         }
         *codes[i] = checkCode(keys[i].value, keys[i].name, lengths[i], settings.problem);
@@ -131,14 +131,14 @@ AccessSettings loadAccessSettingsFile(const QString& path) {
         // One byte over the bound tells a file that grew after it was measured.
         text = file.read(kAccessSettingsMaxBytes + 1);
         if (file.error() != QFileDevice::NoError)
-            error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            error = QStringLiteral("%1 を読み込めません: %2").arg(path, file.errorString());
         else if (text.size() > kAccessSettingsMaxBytes)
-            error = QStringLiteral("Cannot read %1: it is larger than %2")
+            error = QStringLiteral("%1 を読み込めません: %2 を超える大きさです")
                         .arg(path, byteSizeText(kAccessSettingsMaxBytes));
     }
     if (!error.isEmpty()) {
         AccessSettings settings;
-        settings.problem = QStringLiteral("access settings cannot be read: %1").arg(error);
+        settings.problem = QStringLiteral("アクセス設定を読み込めません: %1").arg(error);
         return settings;
     }
     return parseAccessSettings(text, path);
@@ -160,7 +160,7 @@ AccessSettings loadAccessSettings() {
             return loadAccessSettingsFile(path);
     }
     AccessSettings settings;
-    settings.problem = QStringLiteral("no access settings file; looked for %1")
+    settings.problem = QStringLiteral("アクセス設定ファイルがありません。探した場所: %1")
                            .arg(paths.join(QStringLiteral(", ")));
     return settings;
 }

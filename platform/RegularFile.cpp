@@ -12,7 +12,7 @@ namespace nv7 {
 namespace {
 
 QString refusal(const QString& path, const QString& why) {
-    return QStringLiteral("Cannot read %1: %2").arg(path, why);
+    return QStringLiteral("%1 を読み込めません: %2").arg(path, why);
 }
 
 // Why a file of this kind is refused; empty for a regular file.
@@ -20,12 +20,12 @@ QString kindProblem(mode_t mode) {
     if (S_ISREG(mode))
         return QString();
     if (S_ISDIR(mode))
-        return QStringLiteral("it is a directory");
+        return QStringLiteral("フォルダ（ディレクトリ）です");
     if (S_ISFIFO(mode))
-        return QStringLiteral("it is a pipe (FIFO), not a regular file");
+        return QStringLiteral("パイプ（FIFO）で、通常のファイルではありません");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("it is a device, not a regular file");
-    return QStringLiteral("it is not a regular file");
+        return QStringLiteral("デバイスで、通常のファイルではありません");
+    return QStringLiteral("通常のファイルではありません");
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = QStringLiteral("Cannot open %1: %2")
+        error = QStringLiteral("%1 を開けません: %2")
                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
@@ -47,17 +47,17 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
     }
     const QString problem = kindProblem(status.st_mode);
     if (!problem.isEmpty() || status.st_size > maxBytes) {
-        error =
-            refusal(path, !problem.isEmpty()
-                              ? problem
-                              : QStringLiteral("it is larger than %1").arg(byteSizeText(maxBytes)));
+        error = refusal(path,
+                        !problem.isEmpty()
+                            ? problem
+                            : QStringLiteral("%1 を超える大きさです").arg(byteSizeText(maxBytes)));
         ::close(fd);
         return false;
     }
     // Reads of a regular file never wait; the flag only mattered for the open.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+        error = QStringLiteral("%1 を開けません: %2").arg(path, file.errorString());
         ::close(fd);
         return false;
     }

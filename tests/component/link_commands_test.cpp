@@ -391,7 +391,7 @@ TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {
     EXPECT_FALSE(cont->SetProgMode());
     EXPECT_TRUE(device->writes.empty());
     ASSERT_EQ(memo.lineCount(), 1);
-    EXPECT_TRUE(memo.lines[0].contains(QStringLiteral("ProgramModeCode must be 9")));
+    EXPECT_TRUE(memo.lines[0].contains(QStringLiteral("ProgramModeCode は 9 文字")));
     EXPECT_FALSE(memo.lines[0].contains(QStringLiteral("TOO-LONG")));
 }
 

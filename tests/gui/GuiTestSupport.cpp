@@ -12,6 +12,11 @@ TestWindow::TestWindow() {
     services.pump = port;
     services.accessSettings = demoAccessSettings;
     services.startupSearch = false;
+    services.chooseLogFile = [this](QWidget*, const QString& suggested) {
+        ++logChoices;
+        suggestedLogPath = suggested;
+        return logPath;
+    };
     form = std::make_unique<nv7::TRXProgAppForm>(std::move(services));
 }
 

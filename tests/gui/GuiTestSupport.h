@@ -39,6 +39,10 @@ struct TestWindow {
     ScriptedPort* port = nullptr;  // owned by the controller
     RecordingMessageBox messages;
     std::unique_ptr<nv7::TRXProgAppForm> form;
+    // The log file chooser answers with logPath; an empty one is a cancel.
+    QString logPath;
+    QString suggestedLogPath;  // what the window suggested last
+    int logChoices = 0;
 
     QStringList MemoLines() const;
 };

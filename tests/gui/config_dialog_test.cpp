@@ -286,4 +286,39 @@ TEST(ConfigCommandTest, CancelChangesNothing) {
     EXPECT_EQ(form.Controller()->FlashWrConfig.teibai1, controllerRatio);
 }
 
+struct ShownNumberCase {
+    double value;
+    nv7::UpDownNumberEdit::Format format;
+    const char* shown;
+};
+
+class NumberEditShowsPlainNumbers : public ::testing::TestWithParam<ShownNumberCase> {};
+
+// The fields carry speeds and wait times in the hundreds of thousands: they
+// must read as the operator typed them, never in exponent form.
+TEST_P(NumberEditShowsPlainNumbers, TextAndValue) {
+    const ShownNumberCase& c = GetParam();
+    nv7::UpDownNumberEdit edit(c.format);
+    edit.setValue(c.value);
+    EXPECT_EQ(edit.findChild<QLineEdit*>()->text(), QString::fromLatin1(c.shown));
+    EXPECT_EQ(edit.value(), c.value);
+}
+
+using Plain = nv7::UpDownNumberEdit::Format;
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberEditShowsPlainNumbers,
+    ::testing::Values(ShownNumberCase{0, Plain::Plain, "0"}, ShownNumberCase{1, Plain::Plain, "1"},
+                      ShownNumberCase{99999, Plain::Plain, "99999"},
+                      ShownNumberCase{100000, Plain::Plain, "100000"},
+                      ShownNumberCase{115200, Plain::Plain, "115200"},
+                      ShownNumberCase{1e6, Plain::Plain, "1000000"},
+                      ShownNumberCase{-1, Plain::Plain, "-1"},
+                      ShownNumberCase{-250000, Plain::Plain, "-250000"},
+                      ShownNumberCase{0.5, Plain::Plain, "0.5"},
+                      // The limits of the settings the dialog converts to.
+                      ShownNumberCase{2147483647.0, Plain::Plain, "2147483647"},
+                      ShownNumberCase{-2147483648.0, Plain::Plain, "-2147483648"},
+                      ShownNumberCase{100000, Plain::FixedTwoDecimals, "100000.00"},
+                      ShownNumberCase{13.56, Plain::FixedTwoDecimals, "13.56"}));
+
 }  // namespace

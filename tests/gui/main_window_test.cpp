@@ -484,7 +484,10 @@ TEST_F(DropTest, UnreadableFileShowsWhyAndChangesNothing) {
     drop({missing});
     ASSERT_EQ(test_.messages.messages.size(), 1);
     EXPECT_EQ(test_.messages.messages.first(), test_.form->Controller()->LastRomFileErrorText);
-    EXPECT_FALSE(test_.messages.messages.first().isEmpty());
+    // In the window's language, naming the file; the system's reason follows.
+    EXPECT_TRUE(
+        test_.messages.messages.first().startsWith(missing + QStringLiteral(" を開けません: ")))
+        << test_.messages.messages.first().toStdString();
     EXPECT_TRUE(test_.MemoLines().isEmpty());
     EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -39,6 +42,7 @@ class ResultWindowOperator {
     QString verdict;
     QString note;
     int presses = 0;
+    QRect placed;  // the result window's frame, in screen coordinates
 
   private:
     void pressWhenReady() {
@@ -47,6 +51,7 @@ class ResultWindowOperator {
                 continue;
             verdict = window->Label1->text();
             note = window->Label2->text();
+            placed = window->frameGeometry();
             ++presses;
             QTest::mouseClick(window->OKBtn, Qt::LeftButton);
             return;
@@ -171,6 +176,44 @@ TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
     EXPECT_TRUE(form_->TB_Write->isEnabled());
     EXPECT_EQ(form_->CGauge1->value(), 0);
     EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
+}
+
+QRect onScreen(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The operator follows the write on the step title, the gauge and the status
+// bar's block count; the result window must leave them in view.
+TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    QStringList statusLines;
+    QObject::connect(form_->StatusBar, &QStatusBar::messageChanged,
+                     [&](const QString& text) { statusLines << text; });
+    ResultWindowOperator result(*form_);
+    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
+        device_->powerCycle(clock_.now());
+        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    ASSERT_EQ(result.verdict, QStringLiteral("OK"));
+
+    EXPECT_FALSE(result.placed.intersects(onScreen(form_->STTitle)));
+    EXPECT_FALSE(result.placed.intersects(onScreen(form_->CGauge1)));
+    EXPECT_TRUE(form_->screen()->availableGeometry().contains(result.placed));
+
+    const auto has = [&](const QString& pattern) {
+        const QRegularExpression re(pattern);
+        return std::any_of(statusLines.begin(), statusLines.end(),
+                           [&](const QString& line) { return re.match(line).hasMatch(); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("^イレース中  \\d+/\\d+ ブロック")))
+        << statusLines.join('|').toStdString();
+    EXPECT_TRUE(has(QStringLiteral("^ライト中  \\d+/(\\d+) ブロック$")));
+    EXPECT_TRUE(has(QStringLiteral("^ライト中  \\d+/\\d+ ブロック  残り 約(\\d+分)?\\d+秒$")))
+        << statusLines.join('|').toStdString();
+    // Over once the steps are: nothing stale is left in the status bar.
+    EXPECT_EQ(form_->StatusBar->currentMessage(), QString());
 }
 
 }  // namespace

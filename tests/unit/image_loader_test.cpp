@@ -337,10 +337,10 @@ TEST(LoadRomData, OnlyRegularFilesWithinTheBoundAreRead) {
     };
     const Case cases[] = {
         {dir.filePath(QStringLiteral("missing.HEX")), "No such file"},
-        {dir.filePath(QStringLiteral("folder.mot")), "directory"},
+        {dir.filePath(QStringLiteral("folder.mot")), "ディレクトリ"},
         {dir.filePath(QStringLiteral("fifo.MOT")), "FIFO"},
-        {dir.filePath(QStringLiteral("zero.HEX")), "device"},
-        {huge, "larger than 64 MiB"},
+        {dir.filePath(QStringLiteral("zero.HEX")), "デバイス"},
+        {huge, "64 MiB を超える"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -351,7 +351,7 @@ TEST(LoadRomData, OnlyRegularFilesWithinTheBoundAreRead) {
 
         EXPECT_EQ(k.cont->LastRomFileError, TFlashWrRXCont::RomFileError::Unreadable);
         EXPECT_TRUE(k.cont->LastRomFileErrorText.contains(c.path));
-        EXPECT_TRUE(k.cont->LastRomFileErrorText.contains(QString::fromLatin1(c.reason)))
+        EXPECT_TRUE(k.cont->LastRomFileErrorText.contains(QString::fromUtf8(c.reason)))
             << k.cont->LastRomFileErrorText.toStdString();
         EXPECT_TRUE(k.memo.lines.isEmpty());  // not even the check value
         EXPECT_TRUE(k.box.messages.isEmpty());

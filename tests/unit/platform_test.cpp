@@ -270,8 +270,8 @@ TEST(AccessSettings, MalformedKeysAreNamedButTheirValuesNeverShown) {
     EXPECT_FALSE(s.ProgramModeCode);
     EXPECT_TRUE(s.IdCode1);
     EXPECT_FALSE(s.IdCode2);
-    EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode must be 9")));
-    EXPECT_TRUE(s.problem.contains(QStringLiteral("IdCode2 must be 16")));
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode は 9 文字")));
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("IdCode2 は 16 文字")));
     EXPECT_TRUE(s.problem.contains(QStringLiteral("bad.ini")));
     EXPECT_FALSE(s.problem.contains(QStringLiteral("SECRET")));
     EXPECT_FALSE(s.problem.contains(QStringLiteral("NV7-ID")));
@@ -280,7 +280,7 @@ TEST(AccessSettings, MalformedKeysAreNamedButTheirValuesNeverShown) {
 TEST(AccessSettings, MissingFileIsAProblemNotACrash) {
     const auto s = nv7::loadAccessSettingsFile(QStringLiteral("/nonexistent/access.ini"));
     EXPECT_FALSE(s.ProgramModeCode);
-    EXPECT_TRUE(s.problem.contains(QStringLiteral("cannot be read")));
+    EXPECT_TRUE(s.problem.contains(QStringLiteral("読み込めません")));
 }
 
 TEST(AccessSettings, PerUserFileComesBeforeTheSystemOne) {
@@ -373,7 +373,7 @@ TEST(AccessSettings, ADuplicateKeyIsNamedAndTakesNeitherValue) {
         EXPECT_TRUE(s.IdCode1);
         EXPECT_TRUE(s.IdCode2);
         EXPECT_TRUE(s.problem.contains(QStringLiteral("dup.ini")));
-        EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode is given more than once")))
+        EXPECT_TRUE(s.problem.contains(QStringLiteral("ProgramModeCode が複数回指定されています")))
             << s.problem.toStdString();
         EXPECT_FALSE(s.problem.contains(QStringLiteral("NV7PROG")));
     }
@@ -401,13 +401,13 @@ TEST(AccessSettings, OnlyARegularFileOfSaneSizeIsRead) {
     const struct {
         QString path;
         const char* reason;
-    } cases[] = {{fifo, "FIFO"}, {huge, "larger than 1 MiB"}, {dir.path(), "directory"}};
+    } cases[] = {{fifo, "FIFO"}, {huge, "1 MiB を超える"}, {dir.path(), "ディレクトリ"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const auto s = nv7::loadAccessSettingsFile(c.path);
         EXPECT_FALSE(s.ProgramModeCode);
         EXPECT_TRUE(s.problem.contains(c.path));
-        EXPECT_TRUE(s.problem.contains(QString::fromLatin1(c.reason))) << s.problem.toStdString();
+        EXPECT_TRUE(s.problem.contains(QString::fromUtf8(c.reason))) << s.problem.toStdString();
     }
 }
 

@@ -1,0 +1,34 @@
+#include "app/flows/BlockProgress.h"
+
+namespace nv7 {
+
+QString BlockProgress::RemainingText(std::uint64_t milliseconds) {
+    const std::uint64_t seconds = (milliseconds + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("約%1秒").arg(seconds);
+    return QStringLiteral("約%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+}
+
+QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uint64_t total,
+                              std::uint32_t nowMs) {
+    if (!running_ || done == 0 || phase != phase_ || total != total_ || done < startDone_) {
+        running_ = true;
+        phase_ = phase;
+        total_ = total;
+        startDone_ = done;
+        startMs_ = nowMs;
+    }
+    if (done == 0 || total == 0)
+        return QString();
+    QString line = QStringLiteral("%1  %2/%3 ブロック").arg(phase).arg(done).arg(total);
+    // The tick count wraps at 2^32; unsigned subtraction still gives the span.
+    const std::uint32_t elapsed = nowMs - startMs_;
+    const std::uint64_t measured = done - startDone_;
+    if (done < total && measured >= kMinBlocks && elapsed >= kMinElapsedMs) {
+        const std::uint64_t left = std::uint64_t{elapsed} * (total - done) / measured;
+        line += QStringLiteral("  残り ") + RemainingText(left);
+    }
+    return line;
+}
+
+}  // namespace nv7

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace nv7 {
+
+// The status bar's line while blocks are erased, written or verified: the
+// phase, the block count and, once the rate so far says enough, the time left.
+// Times come from the process clock, so tests run it on simulated time.
+class BlockProgress {
+  public:
+    // The line for done of total blocks at nowMs; a new phase, a new total or
+    // done == 0 starts the measurement again. Empty while nothing is done.
+    QString Update(const QString& phase, std::uint64_t done, std::uint64_t total,
+                   std::uint32_t nowMs);
+    void Reset() { running_ = false; }
+    bool Running() const { return running_; }
+
+    // "約1分10秒", "約45秒": whole seconds, rounded up.
+    static QString RemainingText(std::uint64_t milliseconds);
+
+    // An estimate from fewer blocks or less time swings too much to show.
+    static constexpr std::uint64_t kMinBlocks = 3;
+    static constexpr std::uint32_t kMinElapsedMs = 2000;
+
+  private:
+    bool running_ = false;
+    QString phase_;
+    std::uint64_t total_ = 0;
+    std::uint64_t startDone_ = 0;
+    std::uint32_t startMs_ = 0;
+};
+
+}  // namespace nv7
