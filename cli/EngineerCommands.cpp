@@ -1,5 +1,7 @@
 // nv7update-cli maint and boot: the items of the hidden settings menu and of
 // the hidden engineering menu, each running the menu's own handler.
+#include "cli/EngineerCommands.h"
+
 #include <QCommandLineParser>
 #include <algorithm>
 #include <functional>
@@ -227,6 +229,8 @@ struct Menu {
     bool boot;
 };
 
+Menu menuOf(EngineerMenu which);
+
 const char kMaintUsage[] =
     "usage: nv7update-cli maint --port COM<n> [--cpu rx231|rx630|rx63t] [--scan-mode]\n"
     "                           [--debug] [--log FILE] COMMAND [COMMAND ...]\n"
@@ -312,25 +316,15 @@ const SubCommand* findItem(const Menu& menu, const QString& name) {
     return nullptr;
 }
 
-struct MenuOptions {
-    int port = 0;
-    std::vector<const SubCommand*> items;
-    std::int32_t speed = 19200;
-    std::int32_t bootSpeed = 19200;
-    int cpuType = 5;
-    bool scanMode = false;
-    bool debug = false;
-    QString log;
-};
-
-bool anyNamed(const std::vector<const SubCommand*>& items, std::initializer_list<const char*> wanted) {
+bool anyNamed(const std::vector<const SubCommand*>& items,
+              std::initializer_list<const char*> wanted) {
     return std::any_of(items.begin(), items.end(), [&](const SubCommand* item) {
         return std::any_of(wanted.begin(), wanted.end(),
                            [&](const char* name) { return qstrcmp(item->name, name) == 0; });
     });
 }
 
-std::variant<MenuOptions, int> parseMenuOptions(const Menu& menu, const QStringList& arguments) {
+std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
@@ -351,23 +345,25 @@ std::variant<MenuOptions, int> parseMenuOptions(const Menu& menu, const QStringL
     if (!error.isEmpty())
         return usageError(error, menu.usage);
 
-    MenuOptions options;
+    MenuRequest options;
+    std::vector<const SubCommand*> items;
     for (const QString& name : parser.positionalArguments()) {
         const SubCommand* item = findItem(menu, name);
         if (!item)
             return usageError(
                 QStringLiteral("unknown %1 command '%2'").arg(QLatin1String(menu.command), name),
                 menu.usage);
-        options.items.push_back(item);
+        items.push_back(item);
+        options.commands << name;
     }
     if (parser.isSet(help)) {
-        if (options.items.empty())
+        if (items.empty())
             printLine(listing(menu));
-        for (const SubCommand* item : options.items)
+        for (const SubCommand* item : items)
             printLine(description(menu, *item));
         return kExitOk;
     }
-    if (options.items.empty())
+    if (items.empty())
         return usageError(QStringLiteral("a COMMAND is required"), menu.usage);
     const auto number = portNumberOption(parser.value(port));
     if (!number)
@@ -399,7 +395,7 @@ std::variant<MenuOptions, int> parseMenuOptions(const Menu& menu, const QStringL
                 return usageError(
                     QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
                     menu.usage);
-            if (!anyNamed(options.items, {"select-bit-rate", "command-check"}))
+            if (!anyNamed(items, {"select-bit-rate", "command-check"}))
                 return usageError(QStringLiteral("--boot-speed belongs to select-bit-rate and "
                                                  "command-check"),
                                   menu.usage);
@@ -407,7 +403,7 @@ std::variant<MenuOptions, int> parseMenuOptions(const Menu& menu, const QStringL
         }
     } else {
         options.scanMode = parser.isSet(scanMode);
-        if (options.scanMode && !anyNamed(options.items, {"fact-init"}))
+        if (options.scanMode && !anyNamed(items, {"fact-init"}))
             return usageError(QStringLiteral("--scan-mode belongs to fact-init"), menu.usage);
     }
     return options;
@@ -416,78 +412,91 @@ std::variant<MenuOptions, int> parseMenuOptions(const Menu& menu, const QStringL
 // Opens the port as the first item of the menu would find it: maint with the
 // item "Open", boot at the speed the boot program runs at, unless the first
 // command opens it itself.
-bool openFirst(const Menu& menu, const MenuOptions& options, LinkSession& session,
+bool openFirst(const Menu& menu, const MenuRequest& request, nv7::TFlashWrRXCont& cont,
                Handlers& handlers, HandlerLog& log) {
-    nv7::TFlashWrRXCont& cont = session.cont();
-    const char* first = options.items.front()->name;
+    const QString& first = request.commands.front();
     if (!menu.boot) {
-        if (qstrcmp(first, "open") == 0)
+        if (first == QLatin1String("open"))
             return true;
         handlers.maintenance.Open1Click();
         return judge(Verdict::ResultLine, log.take());
     }
-    if (qstrcmp(first, "bit-rate") == 0 || qstrcmp(first, "command-check") == 0)
+    if (first == QLatin1String("bit-rate") || first == QLatin1String("command-check"))
         return true;
-    cont.CommX1().setBaudRate(options.speed);
-    const bool opened = cont.OpenPort(static_cast<std::uint8_t>(options.port));
+    cont.CommX1().setBaudRate(request.speed);
+    const bool opened = cont.OpenPort(static_cast<std::uint8_t>(request.port));
     cont.RxClear();
     return opened;
 }
 
-int runItems(const Menu& menu, const MenuOptions& options, LinkSession& session) {
-    nv7::TFlashWrRXCont& cont = session.cont();
-    session.SetCpuType(options.cpuType);
-    cont.FlashWrConfig.Port = options.port;
+int runMenu(EngineerMenu which, const QStringList& arguments) {
+    const auto parsed = parseMenuArguments(which, arguments);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const MenuRequest& request = std::get<MenuRequest>(parsed);
+    if (const int status = portsVariableError())
+        return status;
+    const QString portName = nv7::PortNameOf(request.port);
+    if (!rowOfPort(presentPortRows(), portName)) {
+        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
+        return kExitUsageError;
+    }
+    LinkSession session(request.debug);
+    session.SetCpuType(request.cpuType);
+    const int status = runMenuItems(which, request, session.cont());
+    session.cont().ClosePort();
+    if (request.log.isEmpty())
+        return status;
+    return saveRunLog(request.log, portName, session.console().loggedLines(), status);
+}
+
+Menu menuOf(EngineerMenu which) {
+    if (which == EngineerMenu::Boot)
+        return Menu{"boot", kBootUsage, bootCommands(), true};
+    return Menu{"maint", kMaintUsage, maintCommands(), false};
+}
+
+}  // namespace
+
+std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which,
+                                                  const QStringList& arguments) {
+    return parseMenu(menuOf(which), arguments);
+}
+
+int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRXCont& cont) {
+    const Menu menu = menuOf(which);
+    cont.FlashWrConfig.Port = request.port;
     // As the settings dialog would have set it for the new bit rate.
-    cont.FlashWrConfig.BPSspeed = options.bootSpeed;
+    cont.FlashWrConfig.BPSspeed = request.bootSpeed;
     // The engineering menu's lines are written for the debug display.
     if (menu.boot)
         cont.fDispDebugInfo = true;
     HandlerLog log(cont);
     nv7::Maintenance maintenance(cont, log);
     nv7::EngineeringMenu engineering(cont, log);
-    Handlers handlers{maintenance, engineering, options.scanMode};
-    if (!openFirst(menu, options, session, handlers, log))
+    Handlers handlers{maintenance, engineering, request.scanMode};
+    if (request.commands.isEmpty() || !openFirst(menu, request, cont, handlers, log))
         return kExitFailed;
-    for (const SubCommand* item : options.items) {
+    for (const QString& name : request.commands) {
+        const SubCommand* item = findItem(menu, name);
+        if (!item)
+            return kExitUsageError;
         item->run(handlers);
         if (!judge(item->verdict, log.take())) {
-            printError(QStringLiteral("nv7update-cli: %1 %2: NG")
-                           .arg(QLatin1String(menu.command), QLatin1String(item->name)));
+            printError(
+                QStringLiteral("nv7update-cli: %1 %2: NG").arg(QLatin1String(menu.command), name));
             return kExitFailed;
         }
     }
     return kExitOk;
 }
 
-int runMenu(const Menu& menu, const QStringList& arguments) {
-    const auto parsed = parseMenuOptions(menu, arguments);
-    if (const int* status = std::get_if<int>(&parsed))
-        return *status;
-    const MenuOptions& options = std::get<MenuOptions>(parsed);
-    if (const int status = portsVariableError())
-        return status;
-    const QString portName = nv7::PortNameOf(options.port);
-    if (!rowOfPort(presentPortRows(), portName)) {
-        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
-        return kExitUsageError;
-    }
-    LinkSession session(options.debug);
-    const int status = runItems(menu, options, session);
-    session.cont().ClosePort();
-    if (options.log.isEmpty())
-        return status;
-    return saveRunLog(options.log, portName, session.console().loggedLines(), status);
-}
-
-}  // namespace
-
 int runMaintCommand(const QStringList& arguments) {
-    return runMenu(Menu{"maint", kMaintUsage, maintCommands(), false}, arguments);
+    return runMenu(EngineerMenu::Maint, arguments);
 }
 
 int runBootCommand(const QStringList& arguments) {
-    return runMenu(Menu{"boot", kBootUsage, bootCommands(), true}, arguments);
+    return runMenu(EngineerMenu::Boot, arguments);
 }
 
 }  // namespace nv7cli

@@ -580,4 +580,52 @@ TEST(CliFindLog, AFailedSaveIsReportedAndTheRunFails) {
         << run.err.toStdString();
 }
 
+// An engineer's walk over several runs: the settings menu's items, the
+// switch to the boot program, then the engineering menu's commands; the R/W
+// stays in the boot program's state from one run to the next.
+TEST(CliEngineer, MaintThenBootCommandsWalkTheBootProgramOverSeveralRuns) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {});
+    ASSERT_TRUE(simulator.ready());
+    const QString log = dir.filePath(QStringLiteral("maint.log"));
+    const auto run = [&](const QStringList& arguments) {
+        return runCli(simulator.link(), arguments);
+    };
+    const CliRun maint = run({"maint", "--port", kPort, "rom", "init-data", "--log", log});
+    EXPECT_EQ(maint.exitCode, 0) << maint.err.toStdString();
+    EXPECT_EQ(maint.out.mid(0, 3), (QStringList{"Open COM9 : OK", "ROM Verision : K505V1.00",
+                                                "EEPROM_FACTALLDATA : OK"}));
+    EXPECT_EQ(maint.out.value(3).split(' ', Qt::SkipEmptyParts).size(), 124);
+    const QString saved = readText(log);
+    EXPECT_TRUE(saved.contains(QStringLiteral("ポート : COM9 (%1)\n").arg(simulator.link())));
+    EXPECT_TRUE(saved.endsWith(maint.out.join('\n') + '\n')) << saved.toStdString();
+
+    const CliRun boot = run({"maint", "--port", kPort, "boot"});
+    EXPECT_EQ(boot.exitCode, 0) << boot.err.toStdString();
+    EXPECT_EQ(boot.out, (QStringList{"Open COM9 : OK", "SetProgMode :  : OK"}));
+
+    const CliRun setUp =
+        run({"boot", "--port", kPort, "bit-rate", "support-device", "device-select"});
+    EXPECT_EQ(setUp.exitCode, 0) << setUp.err.toStdString();
+    EXPECT_EQ(setUp.out,
+              (QStringList{"OK: ビットレート合わせ込み", "OK: サポートデバイス問い合わせ ",
+                           "デバイス数: 1", "文字数: 9", "デバイスコード: 8a02", "品名: RX231",
+                           "OK: デバイス選択"}));
+    const CliRun faster =
+        run({"boot", "--port", kPort, "--boot-speed", "38400", "select-bit-rate"});
+    EXPECT_EQ(faster.exitCode, 0) << faster.err.toStdString();
+    EXPECT_EQ(faster.out, QStringList{"OK: 新ビットレート選択"});
+
+    // The boot program now runs at 38400; the blank ID code is refused, and
+    // the run stops at that NG.
+    const CliRun refused = run({"boot", "--port", kPort, "--speed", "38400", "erase-status",
+                                "id-check", "boot-program-status"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out.value(0), QStringLiteral("OK: 書き込み消去ステータス遷移"));
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("NG: ID コードチェック")))
+        << refused.out.join('\n').toStdString();
+    EXPECT_FALSE(refused.out.join('\n').contains(QStringLiteral("ブートプログラムステータス")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("boot id-check: NG")));
+}
+
 }  // namespace
