@@ -477,6 +477,18 @@ QString readText(const QString& path) {
     return QString::fromUtf8(fileBytes(path));
 }
 
+// The lines of expected in lines, in that order, others between them allowed.
+bool showsInOrder(const QStringList& lines, const QStringList& expected) {
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        at = lines.indexOf(line, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 // Lines of one port's run in the output of several.
 QStringList portLines(const QStringList& out, const QString& port) {
     QStringList lines;
@@ -600,9 +612,16 @@ TEST(CliEngineer, MaintThenBootCommandsWalkTheBootProgramOverSeveralRuns) {
     EXPECT_TRUE(saved.contains(QStringLiteral("ポート : COM9 (%1)\n").arg(simulator.link())));
     EXPECT_TRUE(saved.endsWith(maint.out.join('\n') + '\n')) << saved.toStdString();
 
-    const CliRun boot = run({"maint", "--port", kPort, "boot"});
+    // The program-mode code goes out, and neither into the output nor the log.
+    const QString bootLog = dir.filePath(QStringLiteral("boot.log"));
+    const CliRun boot = run({"maint", "--port", kPort, "boot", "--debug", "--log", bootLog});
     EXPECT_EQ(boot.exitCode, 0) << boot.err.toStdString();
-    EXPECT_EQ(boot.out, (QStringList{"Open COM9 : OK", "SetProgMode :  : OK"}));
+    EXPECT_TRUE(showsInOrder(boot.out, {"Open COM9 : OK", "SetProgMode :  : OK"}))
+        << boot.out.join('\n').toStdString();
+    const QString bootSaved = readText(bootLog);
+    EXPECT_TRUE(bootSaved.contains(QStringLiteral("\nSetProgMode :  : OK\n")));
+    for (const QString& secret : kSecrets)
+        EXPECT_FALSE(bootSaved.contains(secret));
 
     const CliRun setUp =
         run({"boot", "--port", kPort, "bit-rate", "support-device", "device-select"});
