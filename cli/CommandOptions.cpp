@@ -10,16 +10,17 @@
 namespace nv7cli {
 
 QString parseOptions(QCommandLineParser& parser, const QString& command,
-                     const QStringList& arguments) {
+                     const QStringList& arguments, const QStringList& repeatable,
+                     bool positionals) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QStringList{command} + arguments))
         return parser.errorText();
-    if (!parser.positionalArguments().isEmpty())
+    if (!positionals && !parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
     // The parser would keep the last value; which port (or image) was meant
     // is a question for the caller, not a guess.
     for (const QString& name : parser.optionNames()) {
-        if (parser.values(name).size() > 1)
+        if (!repeatable.contains(name) && parser.values(name).size() > 1)
             return QStringLiteral("--%1 is given more than once").arg(name);
     }
     return QString();

@@ -7,10 +7,12 @@
 
 namespace nv7cli {
 
-// Parses a subcommand's arguments against its options; positional
-// arguments are refused. The error text, empty when all is well.
+// Parses a subcommand's arguments against its options. Positional arguments
+// are refused unless allowed, and an option given twice unless it is named
+// in repeatable. The error text, empty when all is well.
 QString parseOptions(QCommandLineParser& parser, const QString& command,
-                     const QStringList& arguments);
+                     const QStringList& arguments, const QStringList& repeatable = {},
+                     bool positionals = false);
 
 // "COM<n>" with n from 1 to 255, the names the port list uses.
 std::optional<int> portNumberOption(const QString& text);

@@ -17,5 +17,7 @@ struct Command {
 int runImageCommand(const QStringList& arguments);
 int runFindCommand(const QStringList& arguments);
 int runUpdateCommand(const QStringList& arguments);
+int runMaintCommand(const QStringList& arguments);
+int runBootCommand(const QStringList& arguments);
 
 }  // namespace nv7cli

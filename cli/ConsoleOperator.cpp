@@ -40,6 +40,7 @@ ConsoleOperator::ConsoleOperator(Writer writer, bool terminal)
 
 void ConsoleOperator::appendLine(const QString& line) {
     printLine(line);
+    logged_ << line;
     ++lines_;
 }
 

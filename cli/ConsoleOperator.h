@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "link/OperatorDisplay.h"
@@ -52,6 +53,8 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     void close() override {}
 
     bool updateCommandsEnabled() const { return updateCommandsEnabled_; }
+    // Every log line of the run, for a saved log; the panel's limit empties none.
+    const QStringList& loggedLines() const { return logged_; }
 
   private:
     void write(const QString& text);
@@ -62,6 +65,7 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     bool terminal_ = false;
     bool barShown_ = false;
     int lines_ = 0;
+    QStringList logged_;
     QString title_;
     QString address_;
     int percent_ = 0;

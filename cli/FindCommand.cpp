@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
+#include "cli/RunLog.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -14,6 +15,7 @@ namespace {
 
 const char kFindUsage[] =
     "usage: nv7update-cli find [--port COM<n> | --all] [--debug] [--cpu rx231|rx630|rx63t]\n"
+    "                          [--log FILE]\n"
     "Looks for the R/W as the program does at start-up and reports the port, speed,\n"
     "ROM version and model it found and whether it may be updated.\n"
     "\n"
@@ -22,6 +24,8 @@ const char kFindUsage[] =
     "                 19200, 38400 and 115200 bit/s each\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --log FILE     at the end save the log lines as the window's \"ログを保存...\" does;\n"
+    "                 a save that fails makes the exit status 1\n"
     "Without --port or --all the port list's preselection is searched: COM1 when\n"
     "present, else the first port of the list.\n"
     "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error,\n"
@@ -32,6 +36,7 @@ struct FindOptions {
     bool all = false;
     bool debug = false;
     int cpuType = 5;
+    QString log;
 };
 
 std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
@@ -41,7 +46,8 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     const QCommandLineOption all(QStringLiteral("all"), QString());
     const QCommandLineOption debug(QStringLiteral("debug"), QString());
     const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
-    parser.addOptions({help, port, all, debug, cpu});
+    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, port, all, debug, cpu, log});
     const QString error = parseOptions(parser, QStringLiteral("find"), arguments);
     if (!error.isEmpty())
         return usageError(error, kFindUsage);
@@ -52,6 +58,9 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     FindOptions options;
     options.all = parser.isSet(all);
     options.debug = parser.isSet(debug);
+    options.log = parser.value(log);
+    if (parser.isSet(log) && options.log.isEmpty())
+        return usageError(QStringLiteral("--log needs a file name"), kFindUsage);
     if (parser.isSet(cpu)) {
         const auto type = cpuOption(parser.value(cpu));
         if (!type)
@@ -125,7 +134,12 @@ int runFindCommand(const QStringList& arguments) {
     const bool found = options.all ? session.FindOnPorts(rows) : session.FindOnPort(*row);
     session.EvaluateScan(found);
     report(session, found);
-    return found && session.cont().LinkReady ? kExitOk : kExitFailed;
+    const int status = found && session.cont().LinkReady ? kExitOk : kExitFailed;
+    if (options.log.isEmpty())
+        return status;
+    // The port searched last, as the window's saved log would name it.
+    return saveRunLog(options.log, session.cont().CommX1().portName(),
+                      session.console().loggedLines(), status);
 }
 
 }  // namespace nv7cli

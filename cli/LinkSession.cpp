@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cli/ExitCodes.h"
-#include "platform/EnumCom.h"
 #include "image/EmbeddedImage.h"
+#include "platform/EnumCom.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
 

@@ -8,6 +8,8 @@
 #include "cli/ConsoleUpdateUi.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
+#include "cli/ParallelUpdate.h"
+#include "cli/RunLog.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -15,13 +17,14 @@ namespace nv7cli {
 namespace {
 
 const char kUpdateUsage[] =
-    "usage: nv7update-cli update --port COM<n> [--rewrite [--speed BPS]] [--yes] [--debug]\n"
-    "                            [--image FILE] [--cpu rx231|rx630|rx63t]\n"
-    "                            [--boot-speed BPS]\n"
+    "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
+    "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
+    "                            [--boot-speed BPS] [--log FILE]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
-    "  --port COM<n>  the port, as NV7UPDATE_PORTS or the system numbers it\n"
+    "  --port COM<n>  the port, as NV7UPDATE_PORTS or the system numbers it; given\n"
+    "                 more than once, the R/Ws on those ports are updated in parallel\n"
     "  --rewrite      re-write mode: finish an update that failed while writing\n"
     "  --speed BPS    re-write mode: port speed 9600, 19200 (default), 38400, 115200\n"
     "  --yes          go on at the power-cycle prompt without waiting for Enter\n"
@@ -30,13 +33,23 @@ const char kUpdateUsage[] =
     "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
     "  --boot-speed BPS  boot-mode bit rate for erasing and writing: 9600, 19200\n"
     "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed\n"
+    "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
+    "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
-    "Exit status: 0 OK, 1 NG or no R/W that may be updated, 2 usage error, malformed\n"
-    "NV7UPDATE_PORTS, no such port or unreadable file.";
+    "\n"
+    "Several ports (each at most once, --yes required): one nv7update-cli per port\n"
+    "runs at the same time with the other options; each line it prints starts with\n"
+    "its port (\"[COM1] ...\"), and the run ends with one line per port: the port,\n"
+    "OK or NG, its exit status and its seconds. --log FILE then saves one file per\n"
+    "port, the port name before the extension: run.log becomes run.COM1.log.\n"
+    "Interrupting the run (SIGINT, SIGTERM) ends every update still running.\n"
+    "Exit status: 0 OK (on every port), 1 NG or no R/W that may be updated (on any\n"
+    "port), 2 usage error, malformed NV7UPDATE_PORTS, no such port or unreadable file.";
 
 struct UpdateOptions {
+    QList<int> ports;
     int port = 0;
     bool rewrite = false;
     std::int32_t speed = 19200;
@@ -45,7 +58,25 @@ struct UpdateOptions {
     QString image;
     int cpuType = 5;
     std::int32_t bootSpeed = 19200;  // the settings dialog's default BPSspeed
+    QString log;
+    QStringList forwarded;  // the options but --port and --log, for one run per port
 };
+
+// The options a run on one port of several gets, as they were given.
+QStringList forwardedOptions(const QCommandLineParser& parser,
+                             const QList<QCommandLineOption>& flags,
+                             const QList<QCommandLineOption>& valued) {
+    QStringList arguments;
+    for (const QCommandLineOption& option : flags) {
+        if (parser.isSet(option))
+            arguments << QStringLiteral("--") + option.names().first();
+    }
+    for (const QCommandLineOption& option : valued) {
+        if (parser.isSet(option))
+            arguments << QStringLiteral("--") + option.names().first() << parser.value(option);
+    }
+    return arguments;
+}
 
 // The options, or the exit status when the command ends here.
 std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments) {
@@ -60,8 +91,10 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
                                        QStringLiteral("BPS"));
-    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed});
-    const QString error = parseOptions(parser, QStringLiteral("update"), arguments);
+    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log});
+    const QString error =
+        parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
         return usageError(error, kUpdateUsage);
     if (parser.isSet(help)) {
@@ -69,11 +102,29 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         return kExitOk;
     }
     UpdateOptions options;
-    const auto number = portNumberOption(parser.value(port));
-    if (!number)
+    for (const QString& name : parser.values(port)) {
+        const auto number = portNumberOption(name);
+        if (!number)
+            return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
+                              kUpdateUsage);
+        if (options.ports.contains(*number))
+            return usageError(QStringLiteral("--port %1 is given more than once").arg(name),
+                              kUpdateUsage);
+        options.ports << *number;
+    }
+    if (options.ports.isEmpty())
         return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
                           kUpdateUsage);
-    options.port = *number;
+    options.port = options.ports.first();
+    if (options.ports.size() > 1 && !parser.isSet(yes))
+        return usageError(QStringLiteral("several ports need --yes: nobody can answer the "
+                                         "power-cycle prompts of parallel updates"),
+                          kUpdateUsage);
+    options.log = parser.value(log);
+    if (parser.isSet(log) && options.log.isEmpty())
+        return usageError(QStringLiteral("--log needs a file name"), kUpdateUsage);
+    options.forwarded =
+        forwardedOptions(parser, {rewrite, yes, debug}, {speed, image, cpu, bootSpeed});
     options.rewrite = parser.isSet(rewrite);
     if (parser.isSet(speed)) {
         const auto bps = speedOption(parser.value(speed));
@@ -106,6 +157,8 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     return options;
 }
 
+int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row);
+
 // The port-open flow for the chosen port; true when LinkReady is set.
 bool openLink(LinkSession& session, const UpdateOptions& options, const QString& row) {
     bool found = false;
@@ -132,17 +185,35 @@ int runUpdateCommand(const QStringList& arguments) {
     if (const int status = portsVariableError())
         return status;
 
-    const QString portName = nv7::PortNameOf(options.port);
-    const auto row = rowOfPort(presentPortRows(), portName);
-    if (!row) {
-        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
-        return kExitUsageError;
+    const QStringList rows = presentPortRows();
+    for (const int port : options.ports) {
+        if (!rowOfPort(rows, nv7::PortNameOf(port))) {
+            printError(QStringLiteral("nv7update-cli: %1: no such serial port")
+                           .arg(nv7::PortNameOf(port)));
+            return kExitUsageError;
+        }
     }
+    if (options.ports.size() > 1) {
+        QStringList names;
+        for (const int port : options.ports)
+            names << nv7::PortNameOf(port);
+        return runParallelUpdates(names, options.forwarded, options.log);
+    }
+    const QString portName = nv7::PortNameOf(options.port);
     LinkSession session(options.debug);
+    const int status = updateOnPort(session, options, *rowOfPort(rows, portName));
+    if (options.log.isEmpty())
+        return status;
+    return saveRunLog(options.log, portName, session.console().loggedLines(), status);
+}
+
+namespace {
+
+int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
     session.SetCpuType(options.cpuType);
     if (const auto failed = session.LoadImage(options.image))
         return *failed;
-    if (!openLink(session, options, *row))
+    if (!openLink(session, options, row))
         return kExitFailed;
     // As the settings dialog would have set it; the search leaves it alone.
     session.cont().FlashWrConfig.BPSspeed = options.bootSpeed;
@@ -155,5 +226,7 @@ int runUpdateCommand(const QStringList& arguments) {
         nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
     return ok ? kExitOk : kExitFailed;
 }
+
+}  // namespace
 
 }  // namespace nv7cli

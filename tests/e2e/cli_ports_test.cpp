@@ -91,9 +91,11 @@ TEST(CliPorts, ARepeatedPortOrImageIsAUsageError) {
     const RefusalCase cases[] = {
         {variable, {"find", "--port", "COM1", "--port", "COM2"}, "--port is given more than once"},
         {variable, {"find", "--port=COM2", "--port", "COM2"}, "--port is given more than once"},
+        // update takes several ports, but each once, and only with --yes.
         {variable,
-         {"update", "--port", "COM2", "--yes", "--port", "COM1"},
-         "--port is given more than once"},
+         {"update", "--port", "COM2", "--yes", "--port=COM2"},
+         "--port COM2 is given more than once"},
+        {variable, {"update", "--port", "COM2", "--port", "COM1"}, "several ports need --yes"},
         {variable,
          {"update", "--port", "COM1", "--image", "/nonexistent/a.HEX", "--image",
           "/nonexistent/b.HEX"},

@@ -2,6 +2,7 @@
 // in real time: the search's fixed pauses and the update's waits make each
 // run take seconds, so there are few of them and each checks much.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,15 +59,18 @@ struct CliRun {
     double seconds = 0;
 };
 
-// Runs the program with the simulator's link as COM9 and the demo access
+// Runs the program with NV7UPDATE_PORTS set to ports and the demo access
 // settings as the user's own; input goes to its standard input, then EOF.
-CliRun runCli(const QString& link, const QStringList& arguments, const QByteArray& input = {}) {
+// started, when given, sees the process once it runs.
+CliRun runCliOnPorts(const QString& ports, const QStringList& arguments,
+                     const QByteArray& input = {},
+                     const std::function<void(QProcess&)>& started = {}) {
     ensureApplication();
     QTemporaryDir config;
     QDir().mkpath(config.filePath(QStringLiteral("nv7update")));
     QFile::copy(accessFile(), config.filePath(QStringLiteral("nv7update/access.ini")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), kPort + QLatin1Char('=') + link);
+    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), ports);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -73,6 +78,8 @@ CliRun runCli(const QString& link, const QStringList& arguments, const QByteArra
     process.start(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), arguments);
     process.write(input);
     process.closeWriteChannel();
+    if (started && process.waitForStarted())
+        started(process);
     CliRun run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "nv7update-cli did not finish normally";
@@ -93,6 +100,11 @@ CliRun runCli(const QString& link, const QStringList& arguments, const QByteArra
         EXPECT_FALSE(run.err.contains(secret));
     }
     return run;
+}
+
+// Runs the program with the simulator's link as COM9.
+CliRun runCli(const QString& link, const QStringList& arguments, const QByteArray& input = {}) {
+    return runCliOnPorts(kPort + QLatin1Char('=') + link, arguments, input);
 }
 
 // The log without the step lines ("> ...") that stand for the windows.
@@ -244,6 +256,37 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         {{"update", "--port", "COM9", "--boot-speed", "57600", "--boot-speed", "57600"},
          2,
          "--boot-speed is given more than once"},
+        {{"update", "--port", "COM9", "--port", "COM9", "--yes"},
+         2,
+         "--port COM9 is given more than once"},
+        {{"update", "--port", "COM9", "--port", "COM8"}, 2, "several ports need --yes"},
+        {{"update", "--port", "COM9", "--port", "COM0", "--yes"}, 2, "--port COM<n> is required"},
+        // Every port is checked before any update starts.
+        {{"update", "--port", "COM9", "--port", "COM8", "--yes"}, 2, "COM8: no such serial port"},
+        {{"update", "--port", "COM9", "--log", ""}, 2, "--log needs a file name"},
+        {{"find", "--log", "a", "--log", "b"}, 2, "--log is given more than once"},
+        {{"find", "--port", "COM9", "--port", "COM9"}, 2, "--port is given more than once"},
+        {{"maint", "--port", "COM9"}, 2, "a COMMAND is required"},
+        {{"maint", "--port", "COM9", "bogus"}, 2, "unknown maint command 'bogus'"},
+        {{"maint", "rom"}, 2, "--port COM<n> is required"},
+        {{"maint", "--port", "COM9", "--scan-mode", "rom"}, 2, "--scan-mode belongs to fact-init"},
+        {{"maint", "--port", "COM9", "--speed", "19200", "rom"}, 2, "Unknown option 'speed'"},
+        {{"maint", "--port", "COM9", "--port", "COM8", "rom"}, 2, "--port is given more than once"},
+        {{"boot", "--port", "COM9", "rom"}, 2, "unknown boot command 'rom'"},
+        {{"boot", "--port", "COM9", "--speed", "14400", "id-check"}, 2, "--speed must be"},
+        {{"boot", "--port", "COM9", "--speed", "0x4B00", "id-check"}, 2, "--speed must be"},
+        {{"boot", "--port", "COM9", "--boot-speed", "38400", "id-check"},
+         2,
+         "--boot-speed belongs to select-bit-rate"},
+        {{"boot", "--port", "COM9", "--boot-speed", "38k", "select-bit-rate"},
+         2,
+         "--boot-speed must be"},
+        {{"boot", "--port", "COM9", "--scan-mode", "id-check"}, 2, "Unknown option 'scan-mode'"},
+        {{"boot", "--port", "COM99", "id-check"}, 2, "COM99: no such serial port"},
+        {{"maint", "--help"}, 0, "fact-init"},
+        {{"maint", "rom", "--help"}, 0, "The menu item \"Romバージョン取得\""},
+        {{"boot", "--help"}, 0, "nv7update-cli maint --port COM9 boot"},
+        {{"boot", "command-check", "-h"}, 0, "The menu item \"コマンドチェック\""},
         {{"update", "--help"}, 0, "usage: nv7update-cli update --port COM<n>"},
         {{"find", "-h"}, 0, "usage: nv7update-cli find"},
     };
@@ -428,6 +471,180 @@ TEST(CliUpdate, AFasterBootSpeedWritesTheImage) {
     EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("OK"));
     simulator.stop();
     expectFlashHoldsTheImage(flash, image);
+}
+
+QString readText(const QString& path) {
+    return QString::fromUtf8(fileBytes(path));
+}
+
+// The lines of expected in lines, in that order, others between them allowed.
+bool showsInOrder(const QStringList& lines, const QStringList& expected) {
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        at = lines.indexOf(line, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// Lines of one port's run in the output of several.
+QStringList portLines(const QStringList& out, const QString& port) {
+    QStringList lines;
+    const QString prefix = QLatin1Char('[') + port + QStringLiteral("] ");
+    for (const QString& line : out) {
+        if (line.startsWith(prefix))
+            lines << line.mid(prefix.size());
+    }
+    return lines;
+}
+
+// Two R/Ws at once, one of them failing while it writes: each run keeps its
+// own lines, log file and verdict, and the failure of one makes the whole NG.
+TEST(CliParallelUpdate, TwoPortsRunSideBySideEachWithItsOwnLinesLogAndVerdict) {
+    QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
+    QTemporaryDir dirA, dirB;
+    const QString flashA = dirA.filePath(QStringLiteral("flash.bin"));
+    Simulator good(dirA, {"--flash-out", flashA.toStdString()});
+    Simulator failing(dirB, {"--fault", "error:boot-50:5:53"});
+    ASSERT_TRUE(good.ready());
+    ASSERT_TRUE(failing.ready());
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    const CliRun run =
+        runCliOnPorts(QStringLiteral("COM1=%1;COM2=%2").arg(good.link(), failing.link()),
+                      {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM1"),
+                       QStringLiteral("--port"), QStringLiteral("COM2"), QStringLiteral("--yes"),
+                       QStringLiteral("--image"), file, QStringLiteral("--log"), log});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QStringList one = portLines(run.out, QStringLiteral("COM1"));
+    const QStringList two = portLines(run.out, QStringLiteral("COM2"));
+    EXPECT_TRUE(one.contains(QStringLiteral("ライト         : OK")))
+        << one.join('\n').toStdString();
+    EXPECT_EQ(one.value(one.size() - 1), QStringLiteral("OK"));
+    EXPECT_TRUE(two.contains(QStringLiteral("ライト         : NG")))
+        << two.join('\n').toStdString();
+    EXPECT_FALSE(two.contains(QStringLiteral("ライト         : OK")));
+    // Every line of the runs carries its port; the summary closes the output.
+    ASSERT_GE(run.out.size(), 2);
+    EXPECT_EQ(one.size() + two.size() + 2, run.out.size()) << run.out.join('\n').toStdString();
+    const QStringList summary = tail(run.out, 2);
+    EXPECT_TRUE(summary[0].startsWith(QStringLiteral("COM1: OK (exit status 0, ")))
+        << summary[0].toStdString();
+    EXPECT_TRUE(summary[1].startsWith(QStringLiteral("COM2: NG (exit status 1, ")))
+        << summary[1].toStdString();
+
+    // One log file per port, the NG run's included.
+    const QString logOne = readText(dir.filePath(QStringLiteral("run.COM1.log")));
+    const QString logTwo = readText(dir.filePath(QStringLiteral("run.COM2.log")));
+    EXPECT_TRUE(logOne.contains(QStringLiteral("ポート : COM1 (%1)\n").arg(good.link())))
+        << logOne.toStdString();
+    EXPECT_TRUE(logOne.contains(QStringLiteral("\nライト         : OK\n")));
+    EXPECT_TRUE(logTwo.contains(QStringLiteral("ポート : COM2 (%1)\n").arg(failing.link())));
+    EXPECT_TRUE(logTwo.contains(QStringLiteral("\nライト         : NG\n")));
+    EXPECT_FALSE(QFile::exists(log));
+    for (const QString& secret : kSecrets) {
+        EXPECT_FALSE(logOne.contains(secret));
+        EXPECT_FALSE(logTwo.contains(secret));
+    }
+    good.stop();
+    expectFlashHoldsTheImage(flashA, image);
+}
+
+// SIGTERM to the run of several ports ends every update it started, soon.
+TEST(CliParallelUpdate, AnInterruptEndsTheRunsOfEveryPort) {
+    QTemporaryDir dirA, dirB;
+    Simulator first(dirA, {});
+    Simulator second(dirB, {});
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(second.ready());
+    const CliRun run =
+        runCliOnPorts(QStringLiteral("COM1=%1;COM2=%2").arg(first.link(), second.link()),
+                      {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM1"),
+                       QStringLiteral("--port"), QStringLiteral("COM2"), QStringLiteral("--yes")},
+                      {}, [](QProcess& process) {
+                          // Within the search: the full update would run for minutes.
+                          process.waitForFinished(3000);
+                          ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+                      });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("interrupted"))) << run.err.toStdString();
+    const QStringList summary = tail(run.out, 2);
+    ASSERT_EQ(summary.size(), 2);
+    EXPECT_TRUE(summary[0].startsWith(QStringLiteral("COM1: NG"))) << summary[0].toStdString();
+    EXPECT_TRUE(summary[1].startsWith(QStringLiteral("COM2: NG"))) << summary[1].toStdString();
+    EXPECT_LT(run.seconds, 20.0);
+}
+
+// A log that cannot be saved turns a found R/W into exit status 1.
+TEST(CliFindLog, AFailedSaveIsReportedAndTheRunFails) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {});
+    ASSERT_TRUE(simulator.ready());
+    const QString log = dir.filePath(QStringLiteral("no/such/dir/find.log"));
+    const CliRun run = runCli(simulator.link(), {QStringLiteral("find"), QStringLiteral("--port"),
+                                                 kPort, QStringLiteral("--log"), log});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("LinkReady: yes")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ログファイル %1 を書き込めません").arg(log)))
+        << run.err.toStdString();
+}
+
+// An engineer's walk over several runs: the settings menu's items, the
+// switch to the boot program, then the engineering menu's commands; the R/W
+// stays in the boot program's state from one run to the next.
+TEST(CliEngineer, MaintThenBootCommandsWalkTheBootProgramOverSeveralRuns) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {});
+    ASSERT_TRUE(simulator.ready());
+    const QString log = dir.filePath(QStringLiteral("maint.log"));
+    const auto run = [&](const QStringList& arguments) {
+        return runCli(simulator.link(), arguments);
+    };
+    const CliRun maint = run({"maint", "--port", kPort, "rom", "init-data", "--log", log});
+    EXPECT_EQ(maint.exitCode, 0) << maint.err.toStdString();
+    EXPECT_EQ(maint.out.mid(0, 3), (QStringList{"Open COM9 : OK", "ROM Verision : K505V1.00",
+                                                "EEPROM_FACTALLDATA : OK"}));
+    EXPECT_EQ(maint.out.value(3).split(' ', Qt::SkipEmptyParts).size(), 124);
+    const QString saved = readText(log);
+    EXPECT_TRUE(saved.contains(QStringLiteral("ポート : COM9 (%1)\n").arg(simulator.link())));
+    EXPECT_TRUE(saved.endsWith(maint.out.join('\n') + '\n')) << saved.toStdString();
+
+    // The program-mode code goes out, and neither into the output nor the log.
+    const QString bootLog = dir.filePath(QStringLiteral("boot.log"));
+    const CliRun boot = run({"maint", "--port", kPort, "boot", "--debug", "--log", bootLog});
+    EXPECT_EQ(boot.exitCode, 0) << boot.err.toStdString();
+    EXPECT_TRUE(showsInOrder(boot.out, {"Open COM9 : OK", "SetProgMode :  : OK"}))
+        << boot.out.join('\n').toStdString();
+    const QString bootSaved = readText(bootLog);
+    EXPECT_TRUE(bootSaved.contains(QStringLiteral("\nSetProgMode :  : OK\n")));
+    for (const QString& secret : kSecrets)
+        EXPECT_FALSE(bootSaved.contains(secret));
+
+    const CliRun setUp =
+        run({"boot", "--port", kPort, "bit-rate", "support-device", "device-select"});
+    EXPECT_EQ(setUp.exitCode, 0) << setUp.err.toStdString();
+    EXPECT_EQ(setUp.out,
+              (QStringList{"OK: ビットレート合わせ込み", "OK: サポートデバイス問い合わせ ",
+                           "デバイス数: 1", "文字数: 9", "デバイスコード: 8a02", "品名: RX231",
+                           "OK: デバイス選択"}));
+    const CliRun faster =
+        run({"boot", "--port", kPort, "--boot-speed", "38400", "select-bit-rate"});
+    EXPECT_EQ(faster.exitCode, 0) << faster.err.toStdString();
+    EXPECT_EQ(faster.out, QStringList{"OK: 新ビットレート選択"});
+
+    // The boot program now runs at 38400; the blank ID code is refused, and
+    // the run stops at that NG.
+    const CliRun refused = run({"boot", "--port", kPort, "--speed", "38400", "erase-status",
+                                "id-check", "boot-program-status"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out.value(0), QStringLiteral("OK: 書き込み消去ステータス遷移"));
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("NG: ID コードチェック")))
+        << refused.out.join('\n').toStdString();
+    EXPECT_FALSE(refused.out.join('\n').contains(QStringLiteral("ブートプログラムステータス")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("boot id-check: NG")));
 }
 
 }  // namespace

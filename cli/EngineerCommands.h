@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <variant>
+
+#include "link/FlashWrRx1.h"
+
+namespace nv7cli {
+
+// The hidden settings menu (maint) and the hidden engineering menu (boot).
+enum class EngineerMenu { Maint, Boot };
+
+// A maint or boot command line, checked.
+struct MenuRequest {
+    int port = 0;
+    QStringList commands;            // known names of the menu, in the order given
+    std::int32_t speed = 19200;      // boot: the port speed unless the first command opens it
+    std::int32_t bootSpeed = 19200;  // boot: the new bit rate of select-bit-rate
+    int cpuType = 5;
+    bool scanMode = false;  // maint fact-init
+    bool debug = false;
+    QString log;
+};
+
+// Parses the arguments after "maint" or "boot". Help and usage errors are
+// printed here; their exit status comes back instead of a request.
+std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which, const QStringList& arguments);
+
+// Runs the request's items with the menus' handlers on the controller (its
+// CPU type already set), after opening the port as the menu would find it.
+// kExitOk when every item's lines say OK; kExitFailed at the first NG.
+int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRXCont& cont);
+
+}  // namespace nv7cli
