@@ -380,12 +380,13 @@ void TRXProgAppForm::setGauge(int percent) {
     CGauge1->setValue(percent);
 }
 
-void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total) {
+void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total,
+                                      std::uint64_t busyDone, std::uint64_t busyTotal) {
     const QString step = STTitle->text();
     if (step.isEmpty())
         return;
-    const QString line =
-        blockProgress_.Update(step + QStringLiteral("中"), done, total, processClock().tickCount());
+    const QString line = blockProgress_.Update(step + QStringLiteral("中"), done, total,
+                                               processClock().tickCount(), busyDone, busyTotal);
     if (!line.isEmpty())
         StatusBar->showMessage(line);
 }

@@ -62,7 +62,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void setStatusText(const QString& text) override;
     void setUpdateCommandsEnabled(bool enabled) override;
     void setWindowEnabled(bool enabled) override;
-    void setBlockProgress(std::uint64_t done, std::uint64_t total) override;
+    void setBlockProgress(std::uint64_t done, std::uint64_t total, std::uint64_t busyDone,
+                          std::uint64_t busyTotal) override;
 
     // ---- operations ----------------------------------------------------------
     void WriteLog(const QString& text, bool force) override;

@@ -34,6 +34,7 @@ int main(int argc, char* argv[]) {
     // Ties the window to nv7update.desktop, so the desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nv7update"));
     nv7::InstallFontSubstitutions();
+    nv7::InstallQtJapaneseTexts();
 
     nv7::TRXProgAppForm form;
     nv7::TAboutBox about(&form);

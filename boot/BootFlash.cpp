@@ -38,11 +38,23 @@ bool TFlashWrRXCont::IsNotBlank(const std::uint8_t* bytes, std::size_t count) {
     return std::any_of(bytes, bytes + count, [](std::uint8_t b) { return b != 0xFF; });
 }
 
-void TFlashWrRXCont::SetGauge(std::uint64_t done, std::uint64_t total) {
+void TFlashWrRXCont::SetGauge(std::uint64_t done, std::uint64_t total, std::uint64_t busyDone,
+                              std::uint64_t busyTotal) {
     if (owner_ == nullptr)
         return;
     owner_->setGauge(total == 0 ? 0 : static_cast<int>(done * 100 / total));
-    owner_->setBlockProgress(done, total);
+    owner_->setBlockProgress(done, total, busyDone, busyTotal);
+}
+
+std::uint32_t TFlashWrRXCont::ImageBlocksWithData(std::uint32_t count) {
+    std::array<std::uint8_t, kWriteBlockSize> block;
+    std::uint32_t withData = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ReadImageBlock(i, block.data());
+        if (IsNotBlank(block.data(), block.size()))
+            ++withData;
+    }
+    return withData;
 }
 
 std::uint32_t TFlashWrRXCont::UserRangeBlocks(bool userBoot) const {
@@ -138,21 +150,26 @@ bool TFlashWrRXCont::ProgramUserArea(OperatorDisplay* addressLabel, bool userBoo
         return false;
     }
     const std::uint32_t count = UserRangeBlocks(userBoot);
+    const std::uint32_t withData = ImageBlocksWithData(count);
     RomImage.seek(0);
     std::uint32_t address = RomStart;
     std::array<std::uint8_t, kWriteBlockSize> block;
+    std::uint32_t written = 0;
     bool ok = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (addressLabel)
             addressLabel->setAddressText(addressText(address));
         ReadImageBlock(i, block.data());
-        if (IsNotBlank(block.data(), block.size()) && !Write256(address, block.data())) {
-            AddLog(QStringLiteral("Write 失敗"));
-            ok = false;
-            break;
+        if (IsNotBlank(block.data(), block.size())) {
+            if (!Write256(address, block.data())) {
+                AddLog(QStringLiteral("Write 失敗"));
+                ok = false;
+                break;
+            }
+            ++written;
         }
         address += kWriteBlockSize;
-        SetGauge(i + 1, count);
+        SetGauge(i + 1, count, written, withData);
     }
     // The end of programming marks the firmware as complete: unanswered, the
     // R/W would come up in its user boot program whatever the CRC says.
@@ -185,21 +202,25 @@ bool TFlashWrRXCont::VerifyBlock(std::uint32_t address, const std::uint8_t* bloc
 bool TFlashWrRXCont::VerifyUserArea(OperatorDisplay* addressLabel, bool userBoot) {
     SetGauge(0, 1);
     const std::uint32_t count = UserRangeBlocks(userBoot);
+    const std::uint32_t withData = ImageBlocksWithData(count);
     RomImage.seek(0);
     std::uint32_t address = RomStart;
     std::array<std::uint8_t, kWriteBlockSize> block;
+    std::uint32_t readBack = 0;
     bool ok = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (addressLabel)
             addressLabel->setAddressText(addressText(address));
         ReadImageBlock(i, block.data());
-        if (IsNotBlank(block.data(), block.size()) &&
-            !VerifyBlock(address, block.data(), userBoot)) {
-            ok = false;
-            break;
+        if (IsNotBlank(block.data(), block.size())) {
+            if (!VerifyBlock(address, block.data(), userBoot)) {
+                ok = false;
+                break;
+            }
+            ++readBack;
         }
         address += kWriteBlockSize;
-        SetGauge(i + 1, count);
+        SetGauge(i + 1, count, readBack, withData);
     }
     AddLog(ok ? QStringLiteral("OK: Verify") : QStringLiteral("NG: Verify"));
     return ok;

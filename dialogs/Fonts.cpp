@@ -1,6 +1,9 @@
 #include "dialogs/Fonts.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <QTranslator>
 
 namespace nv7 {
 
@@ -19,6 +22,23 @@ QFont DesignFont(const QString& family, int pixelSize) {
     QFont font(family);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+bool InstallQtJapaneseTexts() {
+    // One for the life of the application: the translator must outlive every
+    // window that uses it.
+    static QTranslator* translator = nullptr;
+    if (translator != nullptr)
+        return true;
+    auto* loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_ja"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
 }
 
 }  // namespace nv7

@@ -13,6 +13,11 @@ inline const QString kPGothicFamily = QStringLiteral("ＭＳ Ｐゴシック");
 
 void InstallFontSubstitutions();
 
+// Loads Qt's own Japanese texts (the file dialog's buttons, the standard
+// context menus), so the window is Japanese throughout whatever the locale.
+// False when they are not installed; Qt's English ones stay then.
+bool InstallQtJapaneseTexts();
+
 // A font of the given design family and pixel size.
 QFont DesignFont(const QString& family, int pixelSize);
 

@@ -27,9 +27,14 @@ class OperatorDisplay {
     virtual void setWindowEnabled(bool enabled) = 0;
     // Blocks done of total in the erase, write or verify under way, as the
     // gauge shows them in percent; a display without a place for it ignores it.
-    virtual void setBlockProgress(std::uint64_t done, std::uint64_t total) {
+    // busyDone of busyTotal counts only the blocks that take line time: blank
+    // blocks are skipped at once, so a time estimate must leave them out.
+    virtual void setBlockProgress(std::uint64_t done, std::uint64_t total, std::uint64_t busyDone,
+                                  std::uint64_t busyTotal) {
         (void)done;
         (void)total;
+        (void)busyDone;
+        (void)busyTotal;
     }
 };
 

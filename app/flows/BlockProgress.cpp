@@ -10,12 +10,15 @@ QString BlockProgress::RemainingText(std::uint64_t milliseconds) {
 }
 
 QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uint64_t total,
-                              std::uint32_t nowMs) {
-    if (!running_ || done == 0 || phase != phase_ || total != total_ || done < startDone_) {
+                              std::uint32_t nowMs, std::uint64_t busyDone,
+                              std::uint64_t busyTotal) {
+    if (!running_ || done == 0 || phase != phase_ || total != total_ || done < startDone_ ||
+        busyDone < startBusy_) {
         running_ = true;
         phase_ = phase;
         total_ = total;
         startDone_ = done;
+        startBusy_ = busyDone;
         startMs_ = nowMs;
     }
     if (done == 0 || total == 0)
@@ -23,9 +26,10 @@ QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uin
     QString line = QStringLiteral("%1  %2/%3 ブロック").arg(phase).arg(done).arg(total);
     // The tick count wraps at 2^32; unsigned subtraction still gives the span.
     const std::uint32_t elapsed = nowMs - startMs_;
-    const std::uint64_t measured = done - startDone_;
-    if (done < total && measured >= kMinBlocks && elapsed >= kMinElapsedMs) {
-        const std::uint64_t left = std::uint64_t{elapsed} * (total - done) / measured;
+    const std::uint64_t measured = busyDone - startBusy_;
+    if (done < total && busyDone < busyTotal && measured >= kMinBlocks &&
+        elapsed >= kMinElapsedMs) {
+        const std::uint64_t left = std::uint64_t{elapsed} * (busyTotal - busyDone) / measured;
         line += QStringLiteral("  残り ") + RemainingText(left);
     }
     return line;

@@ -12,8 +12,15 @@ class BlockProgress {
   public:
     // The line for done of total blocks at nowMs; a new phase, a new total or
     // done == 0 starts the measurement again. Empty while nothing is done.
+    // The time left comes from busyDone of busyTotal, the blocks that take
+    // line time: blank blocks are skipped at once, and counting them would
+    // make the estimate wrong by the share of blank space in the image.
     QString Update(const QString& phase, std::uint64_t done, std::uint64_t total,
-                   std::uint32_t nowMs);
+                   std::uint32_t nowMs, std::uint64_t busyDone, std::uint64_t busyTotal);
+    QString Update(const QString& phase, std::uint64_t done, std::uint64_t total,
+                   std::uint32_t nowMs) {
+        return Update(phase, done, total, nowMs, done, total);
+    }
     void Reset() { running_ = false; }
     bool Running() const { return running_; }
 
@@ -29,6 +36,7 @@ class BlockProgress {
     QString phase_;
     std::uint64_t total_ = 0;
     std::uint64_t startDone_ = 0;
+    std::uint64_t startBusy_ = 0;
     std::uint32_t startMs_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "dialogs/ABOUT.h"
 #include "dialogs/ConfirmDlg.h"
+#include "dialogs/Fonts.h"
 #include "dialogs/Guage1.h"
 #include "dialogs/Popform.h"
 #include "dialogs/PortCheck.h"
@@ -319,3 +320,11 @@ TEST(PortCheckTest, ListsEachDeviceWithAccessAndSaysWhenThereIsNone) {
 }
 
 }  // namespace
+
+// The file chooser of "ログを保存..." and the standard menus come from Qt; their
+// buttons must not be the one English spot in the window.
+TEST(QtJapaneseTexts, QtsOwnDialogsSpeakJapanese) {
+    ASSERT_TRUE(nv7::InstallQtJapaneseTexts()) << "qt6-translations-l10n is part of the set-up";
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    EXPECT_TRUE(nv7::InstallQtJapaneseTexts()) << "a second call keeps the loaded texts";
+}

@@ -90,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
                       {"ライト中", 20, 40, 0x00001000u, "ライト中  20/40 ブロック  残り 約9秒"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Blank blocks are skipped without a word on the line, so the time left must
+// come from the blocks that are written: here 240 of 960 hold data, and the
+// first 101 blocks all did.
+TEST(BlockProgressTest, BlankBlocksCostNoTime) {
+    BlockProgress progress;
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 960, 1000, 1, 240),
+              QStringLiteral("ライト中  1/960 ブロック"));
+    // 100 written blocks in 10 s leave 139 of them: 13.9 s, not the 85.9 s
+    // that the 859 blocks left in all would give.
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 960, 11000, 101, 240),
+              QStringLiteral("ライト中  101/960 ブロック  残り 約14秒"));
+    // Past the last written block only blank ones are left: no estimate.
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 700, 960, 26000, 240, 240),
+              QStringLiteral("ライト中  700/960 ブロック"));
+}
+
 struct PlaceCase {
     const char* name;
     QRect owner;
