@@ -7,6 +7,7 @@
 
 #include "cli/EngineerCommands.h"
 #include "cli/ExitCodes.h"
+#include "support/LineOrder.h"
 #include "support/UpdateFixture.h"
 
 namespace {
@@ -31,17 +32,7 @@ void PrintTo(const Scenario& scenario, std::ostream* os) {
     *os << scenario.name;
 }
 
-// The lines of expected in lines, in that order, others between them allowed.
-bool showsInOrder(const QStringList& lines, const QStringList& expected) {
-    qsizetype at = 0;
-    for (const QString& line : expected) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
+using nv7test::showsInOrder;
 
 class CliMenus : public ::testing::TestWithParam<Scenario> {};
 

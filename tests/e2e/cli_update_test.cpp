@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LineOrder.h"
 #include "support/Nv7SimProcess.h"
 
 // Readable failure messages for lists of lines.
@@ -477,17 +478,7 @@ QString readText(const QString& path) {
     return QString::fromUtf8(fileBytes(path));
 }
 
-// The lines of expected in lines, in that order, others between them allowed.
-bool showsInOrder(const QStringList& lines, const QStringList& expected) {
-    qsizetype at = 0;
-    for (const QString& line : expected) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
-}
+using nv7test::showsInOrder;
 
 // Lines of one port's run in the output of several.
 QStringList portLines(const QStringList& out, const QString& port) {
