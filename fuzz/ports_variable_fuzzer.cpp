@@ -54,7 +54,7 @@ void checkParsed(const QString& value) {
     const PortsVariable parsed = nv7::parsePortsVariable(value);
     if (!parsed.error.isEmpty()) {
         FUZZ_CHECK(parsed.entries.isEmpty());
-        FUZZ_CHECK(parsed.error.startsWith(QStringLiteral("NV7UPDATE_PORTS is malformed")));
+        FUZZ_CHECK(parsed.error.startsWith(QStringLiteral("NV7UPDATE_PORTS の書き方が正しくない")));
         return;
     }
     FUZZ_CHECK(parsed.entries.size() == nonEmptyItems(value));

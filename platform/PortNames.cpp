@@ -35,20 +35,20 @@ namespace {
 QString entryProblem(const QString& name, const QString& path, bool hasEquals,
                      const QList<PortEntry>& taken) {
     if (!hasEquals)
-        return QStringLiteral("not of the form COM<n>=<path>");
+        return QStringLiteral("COM<n>=<パス> の形ではありません");
     const auto number = comNumberFromName(name);
     if (!number)
         return QStringLiteral(
-                   "\"%1\" is not a port name; use COM1 to COM%2 in capitals, "
-                   "without leading zeros")
+                   "\"%1\" はポート名ではありません。COM1～COM%2 を大文字で、"
+                   "先頭に 0 を付けずに書いてください")
             .arg(name, QString::number(kHighestPortNumber));
     if (path.isEmpty())
-        return QStringLiteral("the path is empty");
+        return QStringLiteral("パスが空です");
     for (const PortEntry& entry : taken) {
         if (entry.number == *number)
-            return QStringLiteral("%1 is named twice").arg(name);
+            return QStringLiteral("%1 が二度指定されています").arg(name);
         if (entry.path == path)
-            return QStringLiteral("%1 is named twice").arg(path);
+            return QStringLiteral("%1 が二度指定されています").arg(path);
     }
     return QString();
 }
@@ -66,7 +66,7 @@ PortsVariable parsePortsVariable(const QString& value) {
         const QString path = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
         const QString problem = entryProblem(name, path, equals >= 0, result.entries);
         if (!problem.isEmpty()) {
-            problems << QStringLiteral("entry \"%1\": %2").arg(item.trimmed(), problem);
+            problems << QStringLiteral("項目 \"%1\": %2").arg(item.trimmed(), problem);
             continue;
         }
         PortEntry entry;
@@ -78,8 +78,10 @@ PortsVariable parsePortsVariable(const QString& value) {
     }
     if (!problems.isEmpty()) {
         result.entries.clear();
-        result.error = QStringLiteral("NV7UPDATE_PORTS is malformed, so no serial port is used: ") +
-                       problems.join(QStringLiteral("; "));
+        result.error =
+            QStringLiteral(
+                "NV7UPDATE_PORTS の書き方が正しくないため、シリアルポートを使いません: ") +
+            problems.join(QStringLiteral("; "));
     }
     return result;
 }

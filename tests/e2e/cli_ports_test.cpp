@@ -53,7 +53,7 @@ void expectRefused(const RefusalCase& c) {
     const CliRun run = runCli(QString::fromLatin1(c.variable), c.arguments);
     const std::string what = c.arguments.join(' ').toStdString() + " with " + c.variable;
     EXPECT_EQ(run.exitCode, 2) << what;
-    EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message)))
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message)))
         << what << ": " << run.err.toStdString();
     // Nothing was searched or written.
     EXPECT_TRUE(run.out.isEmpty()) << what << ": " << run.out.toStdString();
@@ -65,15 +65,15 @@ TEST(CliPorts, AMalformedVariableExitsTwoNamingTheEntry) {
     const RefusalCase cases[] = {
         {"COM1=/nonexistent/a;COMx=/nonexistent/b",
          {"find", "--port", "COM1"},
-         "\"COMx=/nonexistent/b\": \"COMx\" is not a port name"},
+         "\"COMx=/nonexistent/b\": \"COMx\" はポート名ではありません"},
         {"com1=/nonexistent/a", {"find"}, "\"com1=/nonexistent/a\""},
         {"COM1=/nonexistent/a;COM1=/nonexistent/b",
          {"find", "--all"},
-         "\"COM1=/nonexistent/b\": COM1 is named twice"},
+         "\"COM1=/nonexistent/b\": COM1 が二度指定されています"},
         {"COM300=/nonexistent/a",
          {"update", "--port", "COM1", "--yes"},
          "\"COM300=/nonexistent/a\""},
-        {"COM1=", {"update", "--port", "COM1", "--yes"}, "\"COM1=\": the path is empty"},
+        {"COM1=", {"update", "--port", "COM1", "--yes"}, "\"COM1=\": パスが空です"},
         {"COM1 /nonexistent/a;", {"update", "--port", "COM1", "--yes"}, "\"COM1 /nonexistent/a\""},
     };
     for (const RefusalCase& c : cases) {
@@ -81,8 +81,8 @@ TEST(CliPorts, AMalformedVariableExitsTwoNamingTheEntry) {
     }
     // The message says what the operator must know: the variable is refused.
     const CliRun run = runCli(QStringLiteral("COM0=/nonexistent/a"), {QStringLiteral("find")});
-    EXPECT_TRUE(run.err.startsWith(
-        QStringLiteral("nv7update-cli: NV7UPDATE_PORTS is malformed, so no serial port is used: ")))
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral(
+        "nv7update-cli: NV7UPDATE_PORTS の書き方が正しくないため、シリアルポートを使いません: ")))
         << run.err.toStdString();
 }
 

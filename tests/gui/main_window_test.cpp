@@ -571,7 +571,7 @@ TEST_F(StartupTest, AMalformedPortsVariableIsReportedAndLeavesTheListEmpty) {
     EXPECT_TRUE(saysNoPort);
     ASSERT_EQ(messagesBeforeTheDialog.size(), 1);
     const QString message = messagesBeforeTheDialog.first();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("NV7UPDATE_PORTS is malformed")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("NV7UPDATE_PORTS の書き方が正しくない")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("\"COMx=/tmp/sim\""))) << message.toStdString();
     EXPECT_EQ(test_.MemoLines(), QStringList{message});

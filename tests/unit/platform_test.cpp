@@ -106,12 +106,12 @@ TEST_P(MalformedPortsEntryTest, RefusesTheWholeVariableAndNamesTheEntry) {
     const auto variable =
         nv7::parsePortsVariable(QStringLiteral("COM2=/tmp/good;") + QString::fromLatin1(c.entry));
     EXPECT_TRUE(variable.entries.isEmpty());
-    EXPECT_TRUE(variable.error.startsWith(QStringLiteral("NV7UPDATE_PORTS is malformed")))
+    EXPECT_TRUE(variable.error.startsWith(QStringLiteral("NV7UPDATE_PORTS の書き方が正しくない")))
         << variable.error.toStdString();
     EXPECT_TRUE(
-        variable.error.contains(QStringLiteral("entry \"%1\"").arg(QString::fromLatin1(c.shown))))
+        variable.error.contains(QStringLiteral("項目 \"%1\"").arg(QString::fromLatin1(c.shown))))
         << variable.error.toStdString();
-    EXPECT_TRUE(variable.error.contains(QString::fromLatin1(c.reason)))
+    EXPECT_TRUE(variable.error.contains(QString::fromUtf8(c.reason)))
         << variable.error.toStdString();
     EXPECT_FALSE(variable.error.contains(QStringLiteral("COM2=/tmp/good")));
 }
@@ -119,18 +119,19 @@ TEST_P(MalformedPortsEntryTest, RefusesTheWholeVariableAndNamesTheEntry) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedPortsEntryTest,
     ::testing::Values(
-        MalformedEntryCase{"COMx=/path", "COMx=/path", "is not a port name"},
-        MalformedEntryCase{"COM0=/zero", "COM0=/zero", "is not a port name"},
-        MalformedEntryCase{"com1=/lower", "com1=/lower", "is not a port name"},
-        MalformedEntryCase{"COM01=/lead", "COM01=/lead", "is not a port name"},
-        MalformedEntryCase{"COM256=/big", "COM256=/big", "is not a port name"},
-        MalformedEntryCase{"COM99999999999=/x", "COM99999999999=/x", "is not a port name"},
-        MalformedEntryCase{"=/nameless", "=/nameless", "is not a port name"},
-        MalformedEntryCase{"COM1=", "COM1=", "the path is empty"},
-        MalformedEntryCase{" COM1 =  ", "COM1 =", "the path is empty"},
-        MalformedEntryCase{"COM1/dev/ttyS0", "COM1/dev/ttyS0", "not of the form COM<n>=<path>"},
-        MalformedEntryCase{"COM2=/tmp/other", "COM2=/tmp/other", "COM2 is named twice"},
-        MalformedEntryCase{"COM3=/tmp/good", "COM3=/tmp/good", "/tmp/good is named twice"}));
+        MalformedEntryCase{"COMx=/path", "COMx=/path", "はポート名ではありません"},
+        MalformedEntryCase{"COM0=/zero", "COM0=/zero", "はポート名ではありません"},
+        MalformedEntryCase{"com1=/lower", "com1=/lower", "はポート名ではありません"},
+        MalformedEntryCase{"COM01=/lead", "COM01=/lead", "はポート名ではありません"},
+        MalformedEntryCase{"COM256=/big", "COM256=/big", "はポート名ではありません"},
+        MalformedEntryCase{"COM99999999999=/x", "COM99999999999=/x", "はポート名ではありません"},
+        MalformedEntryCase{"=/nameless", "=/nameless", "はポート名ではありません"},
+        MalformedEntryCase{"COM1=", "COM1=", "パスが空です"},
+        MalformedEntryCase{" COM1 =  ", "COM1 =", "パスが空です"},
+        MalformedEntryCase{"COM1/dev/ttyS0", "COM1/dev/ttyS0", "COM<n>=<パス> の形ではありません"},
+        MalformedEntryCase{"COM2=/tmp/other", "COM2=/tmp/other", "COM2 が二度指定されています"},
+        MalformedEntryCase{"COM3=/tmp/good", "COM3=/tmp/good",
+                           "/tmp/good が二度指定されています"}));
 
 TEST(PortsVariable, EveryMalformedEntryIsNamed) {
     const auto variable = nv7::parsePortsVariable(QStringLiteral("COMx=/a;COM1=/b;COM1="));
