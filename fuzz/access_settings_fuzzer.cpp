@@ -39,9 +39,10 @@ bool printableAscii(const QByteArray& bytes) {
 // The reader's texts for a key that is missing.
 QStringList problemTexts(const KeyOf& key) {
     const QString name = QLatin1String(key.name);
-    return {name + QStringLiteral(" is missing"),
-            name + QStringLiteral(" must be %1 printable ASCII characters").arg(key.length),
-            name + QStringLiteral(" is given more than once")};
+    return {
+        name + QStringLiteral(" がありません"),
+        name + QStringLiteral(" は %1 文字の印字可能な ASCII 文字にしてください").arg(key.length),
+        name + QStringLiteral(" が複数回指定されています")};
 }
 
 void checkSettings(const AccessSettings& settings, const QString& source) {
