@@ -1,9 +1,9 @@
 #include "cli/ConsoleOperator.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/Terminal.h"
 
 namespace nv7cli {
 
@@ -33,7 +33,7 @@ QString progressLine(const QString& title, int percent, const QString& address, 
 }
 
 ConsoleOperator::ConsoleOperator()
-    : ConsoleOperator(writeStandardOutput, isatty(STDOUT_FILENO) == 1) {}
+    : ConsoleOperator(writeStandardOutput, nv7::StandardOutputIsTerminal()) {}
 
 ConsoleOperator::ConsoleOperator(Writer writer, bool terminal)
     : writer_(std::move(writer)), terminal_(terminal) {}

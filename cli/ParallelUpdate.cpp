@@ -1,14 +1,9 @@
 #include "cli/ParallelUpdate.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -16,6 +11,7 @@
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/RunLog.h"
+#include "platform/Signals.h"
 
 namespace nv7cli {
 
@@ -25,14 +21,6 @@ namespace {
 constexpr int kRunLimitMs = 60 * 60 * 1000;
 // How long a run may take to end after SIGTERM before it is killed.
 constexpr int kTerminateGraceMs = 5000;
-
-// SIGINT and SIGTERM reach the event loop through this pipe.
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int signalNumber) {
-    const char byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 struct PortRun {
     QString portName;
@@ -114,28 +102,19 @@ QString summaryLine(const QString& portName, int exitCode, double seconds) {
 
 int runParallelUpdates(const QStringList& portNames, const QStringList& forwarded,
                        const QString& log) {
-    if (::pipe(signalPipe) != 0) {
-        printError(QStringLiteral("nv7update-cli: cannot set up the signal pipe"));
-        return kExitFailed;
-    }
-    struct sigaction action = {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
     QEventLoop loop;
     int running = 0;
     bool interrupted = false;
-    std::vector<PortRun> runs(static_cast<std::size_t>(portNames.size()));
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &loop, [&] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+    const nv7::InterruptWatch interrupts([&] {
         printError(QStringLiteral("nv7update-cli: interrupted; ending the updates still running"));
         interrupted = true;
         loop.quit();
     });
+    if (!interrupts.active()) {
+        printError(QStringLiteral("nv7update-cli: cannot set up the signal pipe"));
+        return kExitFailed;
+    }
+    std::vector<PortRun> runs(static_cast<std::size_t>(portNames.size()));
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
@@ -149,7 +128,7 @@ int runParallelUpdates(const QStringList& portNames, const QStringList& forwarde
         run.portName = portNames[static_cast<qsizetype>(i)];
         run.process = std::make_unique<QProcess>();
         // A run must not outlive this process, however it ends.
-        run.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        nv7::EndWithThisProcess(*run.process);
         run.process->setInputChannelMode(QProcess::ManagedInputChannel);
         QObject::connect(run.process.get(), &QProcess::readyReadStandardOutput, &loop,
                          [&run] { relay(run, QProcess::StandardOutput); });
@@ -190,8 +169,6 @@ int runParallelUpdates(const QStringList& portNames, const QStringList& forwarde
         if (run.exitCode != kExitOk)
             status = kExitFailed;
     }
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
     return status;
 }
 

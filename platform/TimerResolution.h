@@ -2,8 +2,7 @@
 
 namespace nv7 {
 
-// Asks for the finest timer period the system grants. Linux timers and
-// sleeps already have sub-millisecond resolution, so there is nothing to ask.
+// Asks for the finest timer period the system grants, for the whole run.
 void RequestTimerResolution();
 
 }  // namespace nv7

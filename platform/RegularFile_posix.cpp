@@ -64,14 +64,4 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
     return true;
 }
 
-QString byteSizeText(qint64 bytes) {
-    constexpr qint64 kMiB = 1024 * 1024;
-    constexpr qint64 kKiB = 1024;
-    if (bytes >= kMiB && bytes % kMiB == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / kMiB);
-    if (bytes >= kKiB && bytes % kKiB == 0)
-        return QStringLiteral("%1 KiB").arg(bytes / kKiB);
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 }  // namespace nv7

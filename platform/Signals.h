@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <functional>
+#include <memory>
+
+namespace nv7 {
+
+// While it lives, the operator's interrupt (Ctrl+C) and the system's request
+// to end the process call onInterrupt from the event loop instead of ending
+// the process; afterwards both end the process again, as by default. One
+// watch at a time.
+class InterruptWatch {
+  public:
+    explicit InterruptWatch(std::function<void()> onInterrupt);
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    // False when the watch could not be set up; nothing is watched then.
+    bool active() const;
+
+  private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+
+// Makes the process, when it is started, end as soon as this process ends,
+// however this one ends.
+void EndWithThisProcess(QProcess& process);
+
+}  // namespace nv7

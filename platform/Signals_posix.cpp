@@ -1,0 +1,66 @@
+#include "platform/Signals.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+namespace nv7 {
+
+namespace {
+
+// SIGINT and SIGTERM reach the event loop through this pipe: a signal
+// handler may do little more than write to it.
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int signalNumber) {
+    const char byte = static_cast<char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+struct InterruptWatch::Watch {
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) {
+    if (::pipe(signalPipe) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    watch_ = std::make_unique<Watch>();
+    watch_->notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(watch_->notifier.get(), &QSocketNotifier::activated,
+                     [onInterrupt = std::move(onInterrupt)] {
+                         char byte = 0;
+                         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+                         onInterrupt();
+                     });
+}
+
+InterruptWatch::~InterruptWatch() {
+    if (!watch_)
+        return;
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    watch_.reset();
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+bool InterruptWatch::active() const {
+    return watch_ != nullptr;
+}
+
+void EndWithThisProcess(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+}  // namespace nv7
