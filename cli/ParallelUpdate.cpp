@@ -97,11 +97,13 @@ QStringList takePrefixedLines(QByteArray& pending, const QString& prefix) {
 }
 
 QStringList childArguments(const QString& portName, const QStringList& forwarded,
-                           const QString& log) {
+                           const QString& log, const QString& capture) {
     QStringList arguments{QStringLiteral("update"), QStringLiteral("--port"), portName};
     arguments += forwarded;
     if (!log.isEmpty())
         arguments << QStringLiteral("--log") << logPathForPort(log, portName);
+    if (!capture.isEmpty())
+        arguments << QStringLiteral("--capture") << logPathForPort(capture, portName);
     return arguments;
 }
 
@@ -113,7 +115,7 @@ QString summaryLine(const QString& portName, int exitCode, double seconds) {
 }
 
 int runParallelUpdates(const QStringList& portNames, const QStringList& forwarded,
-                       const QString& log) {
+                       const QString& log, const QString& capture) {
     if (::pipe(signalPipe) != 0) {
         printError(QStringLiteral("nv7update-cli: cannot set up the signal pipe"));
         return kExitFailed;
@@ -166,7 +168,7 @@ int runParallelUpdates(const QStringList& portNames, const QStringList& forwarde
                          });
         run.clock.start();
         run.process->start(QCoreApplication::applicationFilePath(),
-                           childArguments(run.portName, forwarded, log));
+                           childArguments(run.portName, forwarded, log, capture));
         if (!run.process->waitForStarted()) {
             printError(QStringLiteral("[%1] nv7update-cli: cannot start: %2")
                            .arg(run.portName, run.process->errorString()));
