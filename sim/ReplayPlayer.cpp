@@ -10,8 +10,8 @@ namespace {
 // the end of a pause that does not read (the 50 ms between the bit-rate
 // matching's 0x00 bytes): played back at that very time, they would come
 // just after the tool looked. So a reply goes out this much earlier, never
-// before its request is whole.
-constexpr std::uint64_t kReadLagMicros = 10'000;
+// before its request is whole; the margin covers a loaded machine.
+constexpr std::uint64_t kReadLagMicros = 20'000;
 
 std::string hexByte(std::uint8_t value) {
     char text[4];

@@ -14,7 +14,7 @@ namespace nv7sim {
 // compared, as one stream, with the bytes the capture says it sent (however
 // the host splits them into writes now and however it did then); each
 // received run of the capture goes out when the bytes sent before it have
-// been heard, at its recorded delay after the last of them (less 10 ms, as
+// been heard, at its recorded delay after the last of them (less 20 ms, as
 // the capture stamps bytes when the tool read them). A byte that
 // differs, or comes at another speed, is the first difference: it is
 // reported and nothing is answered any more.

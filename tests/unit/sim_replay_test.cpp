@@ -41,13 +41,13 @@ TEST(ReplayPlayer, AnswersTheByteStreamHoweverItIsSplit) {
     EXPECT_TRUE(player.due(19200, 50'000).empty());
     hear(player, {0x0D}, 19200, 20'000);
     // Measured from the last byte of the request, as recorded from its last
-    // write, 10 ms early: the capture stamped the bytes when the tool read them.
-    EXPECT_EQ(player.nextDueMicros(), std::optional<std::uint64_t>(40'000));
-    EXPECT_TRUE(player.due(19200, 39'999).empty());
-    EXPECT_EQ(player.due(19200, 40'000), (Bytes{0x02, 0x00, 0x30}));
-    EXPECT_TRUE(player.due(19200, 41'999).empty());
-    EXPECT_EQ(player.due(19200, 42'000), (Bytes{0x0A, 0x93, 0x0D}));
-    // A reply the tool read within 10 ms goes out as soon as it is asked for.
+    // write, 20 ms early: the capture stamped the bytes when the tool read them.
+    EXPECT_EQ(player.nextDueMicros(), std::optional<std::uint64_t>(30'000));
+    EXPECT_TRUE(player.due(19200, 29'999).empty());
+    EXPECT_EQ(player.due(19200, 30'000), (Bytes{0x02, 0x00, 0x30}));
+    EXPECT_TRUE(player.due(19200, 31'999).empty());
+    EXPECT_EQ(player.due(19200, 32'000), (Bytes{0x0A, 0x93, 0x0D}));
+    // A reply the tool read within 20 ms goes out as soon as it is asked for.
     hear(player, {0x55}, 115200, 50'000);
     EXPECT_EQ(player.due(115200, 50'000), (Bytes{0xE6}));
     EXPECT_TRUE(player.finished());
@@ -127,7 +127,7 @@ TEST(ReplayPlayer, MaskedBytesMatchAnythingAndEchoesCarryTheCodeHeard) {
 TEST(ReplayPlayer, AReplyAtAnotherSpeedIsLost) {
     ReplayPlayer player = playerOf(kCapture);
     hear(player, {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D}, 19200, 0);
-    EXPECT_TRUE(player.due(9600, 20'000).empty());
+    EXPECT_TRUE(player.due(9600, 10'000).empty());
     const auto reports = player.takeReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0],
