@@ -245,6 +245,30 @@ TEST(CaptureReplay, AnEditedCaptureReportsTheFirstDifferingRequest) {
     EXPECT_EQ(replayExit, 1);
 }
 
+// A capture that cannot be written stops every command before any port is
+// opened; the port here is a plain file.
+TEST(CaptureReplay, TheCommandLineRefusesACaptureItCannotWrite) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("not-a-port"));
+    ASSERT_TRUE(writeBytes(link, {}));
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {{"find", "--port", "COM9", "--capture", dir.path()}, "--capture: "},
+        {{"update", "--port", "COM9", "--yes", "--capture", dir.path()}, "is a directory"},
+        {{"maint", "--port", "COM9", "--capture", dir.path(), "rom"}, "is a directory"},
+        {{"boot", "--port", "COM9", "--capture", dir.path(), "id-check"}, "is a directory"},
+        {{"update", "--port", "COM9", "--capture", ""}, "--capture needs a file name"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runCli(link, c.arguments, dir);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.error))) << run.err.toStdString();
+        EXPECT_TRUE(run.log.isEmpty()) << run.log.join('\n').toStdString();
+    }
+}
+
 // The window takes --capture too: a directory is refused before any window
 // shows, a file is the capture from the start.
 TEST(CaptureReplay, TheWindowTakesACaptureFile) {
