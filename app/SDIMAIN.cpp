@@ -93,10 +93,15 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
 
     LinkServices link;
     link.port = services.port ? std::move(services.port) : std::make_unique<QtSerialPort>();
+    if (services.capture) {
+        link.port = std::make_unique<CapturePort>(std::move(link.port), *services.capture);
+        captureMemo_ = std::make_unique<CaptureMemo>(memo_, *services.capture);
+        logSink_ = captureMemo_.get();
+    }
     link.pump = pump_;
     link.messageBox = messageBox_;
     link.accessSettings = std::move(services.accessSettings);
-    controller_ = std::make_unique<TFlashWrRXCont>(this, &memo_, FlashWrConfig, std::move(link));
+    controller_ = std::make_unique<TFlashWrRXCont>(this, logSink_, FlashWrConfig, std::move(link));
     FlashWrRXCont = controller_.get();
     controller_->SetSearchProgress(&searchProgress_);
     maintenance_ = std::make_unique<Maintenance>(*controller_, *this);
@@ -417,9 +422,9 @@ void TRXProgAppForm::setWindowEnabled(bool enabled) {
 void TRXProgAppForm::WriteLog(const QString& text, bool force) {
     if (fDispDebugInfo == 0 && !force)
         return;
-    if (memo_.lineCount() >= kMemoLineLimit)
-        memo_.clear();
-    memo_.appendLine(text);
+    if (logSink_->lineCount() >= kMemoLineLimit)
+        logSink_->clear();
+    logSink_->appendLine(text);
 }
 
 void TRXProgAppForm::MnClearClick() {

@@ -27,6 +27,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/SerialPort.h"
+#include "platform/WireCapture.h"
 
 namespace nv7 {
 
@@ -45,6 +46,8 @@ struct WindowServices {
     // Asks where to save the log, suggesting a path; empty when cancelled.
     // Empty: the file dialog. Tests answer without a dialog.
     std::function<QString(QWidget* parent, const QString& suggested)> chooseLogFile;
+    // Records the link and the log lines (--capture); borrowed, may be null.
+    WireCapture* capture = nullptr;
 };
 
 // The main window: log, step title, gauge and the update command; it owns
@@ -297,6 +300,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     MessageBox* messageBox_;
     MessagePump* pump_;
     MemoLog memo_;
+    // The memo, recorded in the capture when there is one: where the log goes.
+    std::unique_ptr<CaptureMemo> captureMemo_;
+    LogMemo* logSink_ = &memo_;
     SoundEffects sounds_;
     GuageSearchProgress searchProgress_;
     std::unique_ptr<TFlashWrRXCont> controller_;

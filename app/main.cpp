@@ -2,6 +2,8 @@
 #include <QEvent>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "app/SDIMAIN.h"
 #include "dialogs/ABOUT.h"
@@ -25,6 +27,25 @@ class ExitOnFirstPaint final : public QObject {
     }
 };
 
+// The file of "--capture FILE" or "--capture=FILE"; empty when not given.
+// Other arguments are Qt's own and are left to it.
+std::optional<QString> captureArgument(const QStringList& arguments, QString& error) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.startsWith(QLatin1String("--capture="))) {
+            return argument.mid(10);
+        }
+        if (argument == QLatin1String("--capture")) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("--capture needs a file name");
+                return std::nullopt;
+            }
+            return arguments[i + 1];
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,7 +57,22 @@ int main(int argc, char* argv[]) {
     nv7::InstallFontSubstitutions();
     nv7::InstallQtJapaneseTexts();
 
-    nv7::TRXProgAppForm form;
+    // The capture outlives the window, whose closing port it records.
+    QString error;
+    std::optional<QString> capturePath = captureArgument(QCoreApplication::arguments(), error);
+    std::unique_ptr<nv7::WireCapture> capture;
+    if (capturePath && !capturePath->isEmpty()) {
+        capture = std::make_unique<nv7::WireCapture>();
+        if (!capture->openFile(*capturePath, QStringLiteral("nv7update"), &error))
+            capturePath.reset();
+    }
+    if (!capturePath) {
+        std::fprintf(stderr, "nv7update: --capture: %s\n", error.toLocal8Bit().constData());
+        return 2;
+    }
+    nv7::WindowServices services;
+    services.capture = capture.get();
+    nv7::TRXProgAppForm form(std::move(services));
     nv7::TAboutBox about(&form);
     nv7::AboutBox = &about;
     ExitOnFirstPaint exitOnFirstPaint;

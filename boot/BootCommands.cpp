@@ -88,8 +88,9 @@ bool TFlashWrRXCont::BootStatusInquiry(std::uint8_t* buffer, std::int32_t& lengt
 
 bool TFlashWrRXCont::IdCodeSend(const IdCodeBytes& code) {
     BootFrame frame = BuildBootDataFrame(kBootIdCodeSend, code.data(), kIdCodeLength);
+    const SecretBytes secrets = BootDataFrameSecret(frame);
     const bool accepted = SendFrameWaitAck(frame.data(), frame.size,
-                                           BootAcksFor(FlashWrConfig.fCPUType).idCode, true);
+                                           BootAcksFor(FlashWrConfig.fCPUType).idCode, &secrets);
     frame.wipe();
     return accepted;
 }

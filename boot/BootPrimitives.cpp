@@ -105,8 +105,11 @@ bool TFlashWrRXCont::RejectReply() {
 }
 
 bool TFlashWrRXCont::SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
-                                      bool quiet) {
-    SendBytes(frame, size, true, quiet);
+                                      const SecretBytes* secrets) {
+    if (secrets)
+        SendSecretBytes(frame, size, *secrets);
+    else
+        SendBytes(frame, size, true);
     return WaitAck(ack, kBootReplyLimitMs);
 }
 

@@ -49,6 +49,14 @@ BootFrame BuildBootDataFrame(std::uint8_t code, const std::uint8_t* data, std::u
     return frame;
 }
 
+SecretBytes BootDataFrameSecret(const BootFrame& frame) {
+    SecretBytes secrets;
+    secrets.codeOffset = 2;
+    secrets.codeCount = frame.size > 3 ? frame.size - 3 : 0;
+    secrets.derived = {frame.size - 1};
+    return secrets;
+}
+
 BootFrame BuildWrite256Frame(std::uint32_t address, const std::uint8_t* data) {
     BootFrame frame;
     frame.push(kBootWrite256);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "link/FlashWrConfig.h"
+#include "platform/SerialPort.h"
 
 namespace nv7 {
 
@@ -124,6 +125,8 @@ struct BootFrame {
 
 // code, size, data, SUM.
 BootFrame BuildBootDataFrame(std::uint8_t code, const std::uint8_t* data, std::uint8_t count);
+// The bytes of such a frame that carry a code: all its data, and the SUM.
+SecretBytes BootDataFrameSecret(const BootFrame& frame);
 // 0x50, address, 256 data bytes, SUM; for 0xFFFFFFFF the 6-byte end frame.
 BootFrame BuildWrite256Frame(std::uint32_t address, const std::uint8_t* data);
 // code, 0x09, area, address, length, SUM; code 0xFF for the user boot program.

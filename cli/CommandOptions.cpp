@@ -1,5 +1,6 @@
 #include "cli/CommandOptions.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
 
@@ -64,6 +65,22 @@ std::optional<int> cpuOption(const QString& text) {
     if (name == QStringLiteral("rx63t"))
         return 7;
     return std::nullopt;
+}
+
+std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* status) {
+    *status = kExitOk;
+    if (path.isEmpty())
+        return nullptr;
+    auto capture = std::make_unique<nv7::WireCapture>();
+    QString error;
+    const QString program = QStringLiteral("nv7update-cli ") +
+                            QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    if (!capture->openFile(path, program, &error)) {
+        printError(QStringLiteral("nv7update-cli: --capture: ") + error);
+        *status = kExitUsageError;
+        return nullptr;
+    }
+    return capture;
 }
 
 int usageError(const QString& error, const char* usage) {

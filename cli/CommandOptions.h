@@ -3,7 +3,10 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+#include "platform/WireCapture.h"
 
 namespace nv7cli {
 
@@ -30,6 +33,11 @@ std::optional<int> bootSpeedOption(const QString& text);
 
 // The CPU of the settings dialog: rx231 (5), rx630 (6) or rx63t (7), in any case.
 std::optional<int> cpuOption(const QString& text);
+
+// The capture of --capture FILE, opened; nothing when no file is given.
+// When the file cannot be written, the error goes to standard error and
+// *status becomes the usage exit status.
+std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* status);
 
 // Prints the error and the usage to standard error; the usage exit status.
 int usageError(const QString& error, const char* usage);

@@ -233,7 +233,8 @@ Menu menuOf(EngineerMenu which);
 
 const char kMaintUsage[] =
     "usage: nv7update-cli maint --port COM<n> [--cpu rx231|rx630|rx63t] [--scan-mode]\n"
-    "                           [--debug] [--log FILE] COMMAND [COMMAND ...]\n"
+    "                           [--debug] [--log FILE] [--capture FILE]\n"
+    "                           COMMAND [COMMAND ...]\n"
     "       nv7update-cli maint [COMMAND] --help\n"
     "Runs items of the hidden settings menu on the R/W, in the order given, as the\n"
     "window does: the same handlers and the same log lines. Every run first opens\n"
@@ -246,6 +247,8 @@ const char kMaintUsage[] =
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "  --capture FILE record every event of the serial link and the log lines, with\n"
+    "                 their times, as the run goes (access codes as **)\n"
     "\n"
     "To walk the boot program by hand: \"maint boot\" switches the R/W to it, then\n"
     "\"nv7update-cli boot ...\" runs the engineering menu's commands; see\n"
@@ -256,7 +259,7 @@ const char kMaintUsage[] =
 const char kBootUsage[] =
     "usage: nv7update-cli boot --port COM<n> [--speed BPS] [--boot-speed BPS]\n"
     "                          [--cpu rx231|rx630|rx63t] [--debug] [--log FILE]\n"
-    "                          COMMAND [COMMAND ...]\n"
+    "                          [--capture FILE] COMMAND [COMMAND ...]\n"
     "       nv7update-cli boot [COMMAND] --help\n"
     "Runs items of the hidden engineering menu, each one boot-mode command, in the\n"
     "order given, with the menu's handlers and lines; the OK and data lines show as\n"
@@ -274,6 +277,8 @@ const char kBootUsage[] =
     "  --debug        also show the transmit and receive lines (memory-read's data)\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "  --capture FILE record every event of the serial link and the log lines, with\n"
+    "                 their times, as the run goes (access codes as **)\n"
     "\n"
     "The order an engineer uses, one run or several (the R/W stays in boot mode):\n"
     "  nv7update-cli maint --port COM9 boot\n"
@@ -335,7 +340,8 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("BPS"));
     const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
                                        QStringLiteral("BPS"));
-    parser.addOptions({help, port, cpu, debug, log});
+    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, port, cpu, debug, log, capture});
     if (menu.boot)
         parser.addOptions({speed, bootSpeed});
     else
@@ -380,6 +386,9 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
         return usageError(QStringLiteral("--log needs a file name"), menu.usage);
+    options.capture = parser.value(capture);
+    if (parser.isSet(capture) && options.capture.isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"), menu.usage);
     if (menu.boot) {
         if (parser.isSet(speed)) {
             const auto bps = bootSpeedOption(parser.value(speed));
@@ -441,7 +450,11 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
         printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
         return kExitUsageError;
     }
-    LinkSession session(request.debug);
+    int captureStatus = kExitOk;
+    const auto wire = openCaptureOption(request.capture, &captureStatus);
+    if (captureStatus != kExitOk)
+        return captureStatus;
+    LinkSession session(request.debug, wire.get());
     session.SetCpuType(request.cpuType);
     const int status = runMenuItems(which, request, session.cont());
     session.cont().ClosePort();

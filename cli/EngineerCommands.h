@@ -22,6 +22,7 @@ struct MenuRequest {
     bool scanMode = false;  // maint fact-init
     bool debug = false;
     QString log;
+    QString capture;
 };
 
 // Parses the arguments after "maint" or "boot". Help and usage errors are

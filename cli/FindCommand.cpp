@@ -15,7 +15,7 @@ namespace {
 
 const char kFindUsage[] =
     "usage: nv7update-cli find [--port COM<n> | --all] [--debug] [--cpu rx231|rx630|rx63t]\n"
-    "                          [--log FILE]\n"
+    "                          [--log FILE] [--capture FILE]\n"
     "Looks for the R/W as the program does at start-up and reports the port, speed,\n"
     "ROM version and model it found and whether it may be updated.\n"
     "\n"
@@ -26,6 +26,8 @@ const char kFindUsage[] =
     "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
     "  --log FILE     at the end save the log lines as the window's \"ログを保存...\" does;\n"
     "                 a save that fails makes the exit status 1\n"
+    "  --capture FILE record every event of the serial link and the log lines, with\n"
+    "                 their times, as the run goes (access codes as **)\n"
     "Without --port or --all the port list's preselection is searched: COM1 when\n"
     "present, else the first port of the list.\n"
     "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error,\n"
@@ -37,6 +39,7 @@ struct FindOptions {
     bool debug = false;
     int cpuType = 5;
     QString log;
+    QString capture;
 };
 
 std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
@@ -47,7 +50,8 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     const QCommandLineOption debug(QStringLiteral("debug"), QString());
     const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, port, all, debug, cpu, log});
+    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, port, all, debug, cpu, log, capture});
     const QString error = parseOptions(parser, QStringLiteral("find"), arguments);
     if (!error.isEmpty())
         return usageError(error, kFindUsage);
@@ -61,6 +65,9 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
         return usageError(QStringLiteral("--log needs a file name"), kFindUsage);
+    options.capture = parser.value(capture);
+    if (parser.isSet(capture) && options.capture.isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"), kFindUsage);
     if (parser.isSet(cpu)) {
         const auto type = cpuOption(parser.value(cpu));
         if (!type)
@@ -127,7 +134,11 @@ int runFindCommand(const QStringList& arguments) {
             return kExitUsageError;
         }
     }
-    LinkSession session(options.debug);
+    int captureStatus = kExitOk;
+    const auto wire = openCaptureOption(options.capture, &captureStatus);
+    if (captureStatus != kExitOk)
+        return captureStatus;
+    LinkSession session(options.debug, wire.get());
     session.SetCpuType(options.cpuType);
     if (!options.all && !row)
         row = preselectedRow(rows, session.cont().CommX1().portName());

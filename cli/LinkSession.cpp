@@ -31,13 +31,19 @@ std::optional<QString> rowOfPort(const QStringList& rows, const QString& portNam
     return std::nullopt;
 }
 
-LinkSession::LinkSession(bool debug) {
+LinkSession::LinkSession(bool debug, nv7::WireCapture* capture) {
     console_.DousaParams = nv7::TDousaParams{0, 0, 0, 8};
     nv7::LinkServices services;
     services.port = std::make_unique<nv7::QtSerialPort>();
+    nv7::LogMemo* memo = &console_;
+    if (capture) {
+        services.port = std::make_unique<nv7::CapturePort>(std::move(services.port), *capture);
+        captureMemo_ = std::make_unique<nv7::CaptureMemo>(console_, *capture);
+        memo = captureMemo_.get();
+    }
     services.pump = &pump_;
     services.messageBox = &messageBox_;
-    cont_ = std::make_unique<nv7::TFlashWrRXCont>(&console_, &console_, console_.FlashWrConfig,
+    cont_ = std::make_unique<nv7::TFlashWrRXCont>(&console_, memo, console_.FlashWrConfig,
                                                   std::move(services));
     cont_->SetSearchProgress(&console_);
     cont_->fDispDebugInfo = debug;

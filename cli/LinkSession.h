@@ -9,6 +9,7 @@
 #include "cli/ConsoleServices.h"
 #include "link/FlashWrRx1.h"
 #include "platform/MessagePump.h"
+#include "platform/WireCapture.h"
 
 namespace nv7cli {
 
@@ -25,7 +26,8 @@ std::optional<QString> rowOfPort(const QStringList& rows, const QString& portNam
 // standard error, the production serial port and message pump.
 class LinkSession {
   public:
-    explicit LinkSession(bool debug);
+    // capture, when given, records the link and the log; it is borrowed.
+    explicit LinkSession(bool debug, nv7::WireCapture* capture = nullptr);
     ~LinkSession();
 
     nv7::TFlashWrRXCont& cont() { return *cont_; }
@@ -53,6 +55,7 @@ class LinkSession {
     ConsoleOperator console_;
     ConsoleMessageBox messageBox_;
     nv7::QtMessagePump pump_;
+    std::unique_ptr<nv7::CaptureMemo> captureMemo_;
     std::unique_ptr<nv7::TFlashWrRXCont> cont_;
 };
 

@@ -85,11 +85,13 @@ QStringList takePrefixedLines(QByteArray& pending, const QString& prefix) {
 }
 
 QStringList childArguments(const QString& portName, const QStringList& forwarded,
-                           const QString& log) {
+                           const QString& log, const QString& capture) {
     QStringList arguments{QStringLiteral("update"), QStringLiteral("--port"), portName};
     arguments += forwarded;
     if (!log.isEmpty())
         arguments << QStringLiteral("--log") << logPathForPort(log, portName);
+    if (!capture.isEmpty())
+        arguments << QStringLiteral("--capture") << logPathForPort(capture, portName);
     return arguments;
 }
 
@@ -101,7 +103,7 @@ QString summaryLine(const QString& portName, int exitCode, double seconds) {
 }
 
 int runParallelUpdates(const QStringList& portNames, const QStringList& forwarded,
-                       const QString& log) {
+                       const QString& log, const QString& capture) {
     QEventLoop loop;
     int running = 0;
     bool interrupted = false;
@@ -145,7 +147,7 @@ int runParallelUpdates(const QStringList& portNames, const QStringList& forwarde
                          });
         run.clock.start();
         run.process->start(QCoreApplication::applicationFilePath(),
-                           childArguments(run.portName, forwarded, log));
+                           childArguments(run.portName, forwarded, log, capture));
         if (!run.process->waitForStarted()) {
             printError(QStringLiteral("[%1] nv7update-cli: cannot start: %2")
                            .arg(run.portName, run.process->errorString()));

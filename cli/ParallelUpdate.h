@@ -11,9 +11,9 @@ namespace nv7cli {
 QStringList takePrefixedLines(QByteArray& pending, const QString& prefix);
 
 // The arguments of the run on one port of several: update on that port with
-// the options given, and its own log file when a log was asked for.
+// the options given, and its own log and capture files when asked for.
 QStringList childArguments(const QString& portName, const QStringList& forwarded,
-                           const QString& log);
+                           const QString& log, const QString& capture = {});
 
 // One line of the closing summary.
 QString summaryLine(const QString& portName, int exitCode, double seconds);
@@ -22,6 +22,6 @@ QString summaryLine(const QString& portName, int exitCode, double seconds);
 // program per port, each line of theirs prefixed with its port; ends with a
 // summary line per port. kExitOk only when every run ended OK.
 int runParallelUpdates(const QStringList& portNames, const QStringList& forwarded,
-                       const QString& log);
+                       const QString& log, const QString& capture);
 
 }  // namespace nv7cli

@@ -19,7 +19,7 @@ namespace {
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
-    "                            [--boot-speed BPS] [--log FILE]\n"
+    "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -35,6 +35,8 @@ const char kUpdateUsage[] =
     "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "  --capture FILE record every event of the serial link and the log lines, with\n"
+    "                 their times, as the run goes (access codes as **)\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -43,7 +45,8 @@ const char kUpdateUsage[] =
     "runs at the same time with the other options; each line it prints starts with\n"
     "its port (\"[COM1] ...\"), and the run ends with one line per port: the port,\n"
     "OK or NG, its exit status and its seconds. --log FILE then saves one file per\n"
-    "port, the port name before the extension: run.log becomes run.COM1.log.\n"
+    "port, the port name before the extension: run.log becomes run.COM1.log;\n"
+    "--capture FILE likewise.\n"
     "Interrupting the run (SIGINT, SIGTERM) ends every update still running.\n"
     "Exit status: 0 OK (on every port), 1 NG or no R/W that may be updated (on any\n"
     "port), 2 usage error, malformed NV7UPDATE_PORTS, no such port or unreadable file.";
@@ -59,6 +62,7 @@ struct UpdateOptions {
     int cpuType = 5;
     std::int32_t bootSpeed = 19200;  // the settings dialog's default BPSspeed
     QString log;
+    QString capture;
     QStringList forwarded;  // the options but --port and --log, for one run per port
 };
 
@@ -92,7 +96,9 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
                                        QStringLiteral("BPS"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log});
+    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -123,6 +129,9 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
         return usageError(QStringLiteral("--log needs a file name"), kUpdateUsage);
+    options.capture = parser.value(capture);
+    if (parser.isSet(capture) && options.capture.isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
     options.forwarded =
         forwardedOptions(parser, {rewrite, yes, debug}, {speed, image, cpu, bootSpeed});
     options.rewrite = parser.isSet(rewrite);
@@ -197,10 +206,14 @@ int runUpdateCommand(const QStringList& arguments) {
         QStringList names;
         for (const int port : options.ports)
             names << nv7::PortNameOf(port);
-        return runParallelUpdates(names, options.forwarded, options.log);
+        return runParallelUpdates(names, options.forwarded, options.log, options.capture);
     }
     const QString portName = nv7::PortNameOf(options.port);
-    LinkSession session(options.debug);
+    int captureStatus = kExitOk;
+    const auto wire = openCaptureOption(options.capture, &captureStatus);
+    if (captureStatus != kExitOk)
+        return captureStatus;
+    LinkSession session(options.debug, wire.get());
     const int status = updateOnPort(session, options, *rowOfPort(rows, portName));
     if (options.log.isEmpty())
         return status;

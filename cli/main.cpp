@@ -16,18 +16,18 @@ using nv7cli::Command;
 const std::array<Command, 5> kCommands{{
     {"image", "[FILE]", "load a ROM data file (or the embedded firmware) and show its check value",
      nv7cli::runImageCommand},
-    {"find", "[--port COM<n> | --all] [--debug] [--log FILE]",
+    {"find", "[--port COM<n> | --all] [--debug] [--log FILE] [--capture FILE]",
      "look for the R/W as the program does at start-up and report what was found",
      nv7cli::runFindCommand},
     {"update",
      "--port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]] [--yes] [--debug]\n"
-     "         [--image FILE] [--log FILE]",
+     "         [--image FILE] [--log FILE] [--capture FILE]",
      "find the R/W on the port and update its firmware; several ports in parallel",
      nv7cli::runUpdateCommand},
-    {"maint", "--port COM<n> [--log FILE] COMMAND [COMMAND ...]",
+    {"maint", "--port COM<n> [--log FILE] [--capture FILE] COMMAND [COMMAND ...]",
      "items of the hidden settings menu: open, rom, boot, power, init, ...",
      nv7cli::runMaintCommand},
-    {"boot", "--port COM<n> [--speed BPS] [--log FILE] COMMAND [COMMAND ...]",
+    {"boot", "--port COM<n> [--speed BPS] [--log FILE] [--capture FILE] COMMAND [COMMAND ...]",
      "boot-mode commands of the hidden engineering menu, after 'maint boot'",
      nv7cli::runBootCommand},
 }};

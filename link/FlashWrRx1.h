@@ -60,6 +60,10 @@ class TFlashWrRXCont {
     void AddLog(const QString& text, bool force = false);
     std::int64_t SendBytes(const std::uint8_t* bytes, std::size_t count, bool clearFirst,
                            bool quiet = false);
+    // Sends a frame that carries an access code, after clearing the ring:
+    // never logged, and the port learns which bytes are secret.
+    std::int64_t SendSecretBytes(const std::uint8_t* bytes, std::size_t count,
+                                 const SecretBytes& secrets);
     std::int32_t RxCount() const { return ring_.count(); }
     std::uint8_t RxByte() { return ring_.take(); }
     void RxClear();
@@ -182,7 +186,7 @@ class TFlashWrRXCont {
     // Drops the rest of a rejected reply as it comes in; always false.
     bool RejectReply();
     bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
-                          bool quiet = false);
+                          const SecretBytes* secrets = nullptr);
     void SetGauge(std::uint64_t done, std::uint64_t total) { SetGauge(done, total, done, total); }
     void SetGauge(std::uint64_t done, std::uint64_t total, std::uint64_t busyDone,
                   std::uint64_t busyTotal);

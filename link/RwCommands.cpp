@@ -326,7 +326,7 @@ bool TFlashWrRXCont::SetProgMode() {
     std::vector<std::uint8_t> frame = BuildRwFrame(rwcode::Set, payload);
     if (fDispTxInfo)
         AddLog(QStringLiteral("ST_PROG_MODE: "));
-    SendBytes(frame.data(), frame.size(), true, true);
+    SendSecretBytes(frame.data(), frame.size(), RwFrameSecret(frame, 1));
     std::fill(frame.begin(), frame.end(), 0);
     std::fill(payload.begin(), payload.end(), 0);
 

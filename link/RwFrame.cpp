@@ -1,5 +1,7 @@
 #include "link/RwFrame.h"
 
+#include <algorithm>
+
 namespace nv7 {
 
 std::uint8_t RwSum(const std::uint8_t* bytes, std::size_t count) {
@@ -21,6 +23,16 @@ std::vector<std::uint8_t> BuildRwFrame(std::uint8_t code, const std::vector<std:
     frame.push_back(RwSum(frame.data(), frame.size()));
     frame.push_back(kCr);
     return frame;
+}
+
+SecretBytes RwFrameSecret(const std::vector<std::uint8_t>& frame, std::size_t codeFrom) {
+    SecretBytes secrets;
+    const std::size_t dataLength = frame.size() >= 7 ? frame.size() - 7 : 0;
+    secrets.codeOffset = 4 + std::min(codeFrom, dataLength);
+    secrets.codeCount = dataLength - std::min(codeFrom, dataLength);
+    if (frame.size() >= 2)
+        secrets.derived = {frame.size() - 2};
+    return secrets;
 }
 
 std::optional<RwFrameSpan> FindRwFrame(const std::uint8_t* bytes, std::size_t count,

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/SerialPort.h"
+
 namespace nv7 {
 
 // Command codes of the R/W host protocol.
@@ -24,6 +26,9 @@ std::uint8_t RwSum(const std::uint8_t* bytes, std::size_t count);
 
 // STX, address 0, code, LEN, data, ETX, SUM over STX..ETX, CR.
 std::vector<std::uint8_t> BuildRwFrame(std::uint8_t code, const std::vector<std::uint8_t>& data);
+// The bytes of such a frame that carry a code: data from index codeFrom on,
+// and the SUM computed over them.
+SecretBytes RwFrameSecret(const std::vector<std::uint8_t>& frame, std::size_t codeFrom);
 
 // Where a reply frame lies among received bytes.
 struct RwFrameSpan {

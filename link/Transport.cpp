@@ -172,6 +172,14 @@ std::int64_t TFlashWrRXCont::SendBytes(const std::uint8_t* bytes, std::size_t co
     return written;
 }
 
+std::int64_t TFlashWrRXCont::SendSecretBytes(const std::uint8_t* bytes, std::size_t count,
+                                             const SecretBytes& secrets) {
+    RxClear();
+    if (!port_->isOpen())
+        return 0;
+    return port_->writeSecret(bytes, count, secrets);
+}
+
 bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
     if (port_->isOpen())
         ClosePort();

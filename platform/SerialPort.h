@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace nv7 {
 
@@ -22,6 +23,15 @@ enum LineError : unsigned {
     LineErrorTxFull = 1u << 7,
 };
 using LineErrors = unsigned;
+
+// The bytes of one write that must never be shown: an access code, also
+// masked wherever the device sends it back, and bytes computed from it (the
+// SUM), masked in this write only.
+struct SecretBytes {
+    std::size_t codeOffset = 0;
+    std::size_t codeCount = 0;
+    std::vector<std::size_t> derived;
+};
 
 // What the link controller needs of a serial port. Production uses the
 // QSerialPort adapter; tests put a scripted device or the device model behind it.
@@ -54,6 +64,13 @@ class SerialPort {
 
     // Writes every byte before returning; returns the number written.
     virtual std::int64_t write(const std::uint8_t* data, std::size_t count) = 0;
+    // A write that carries an access code; only a recording port cares which
+    // bytes those are.
+    virtual std::int64_t writeSecret(const std::uint8_t* data, std::size_t count,
+                                     const SecretBytes& secrets) {
+        (void)secrets;
+        return write(data, count);
+    }
     // Reads up to count bytes that an event has announced.
     virtual std::size_t read(std::uint8_t* data, std::size_t count) = 0;
 

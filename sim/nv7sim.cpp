@@ -22,9 +22,17 @@
 #include <vector>
 
 #include "platform/AccessSettings.h"
+#include "sim/ReplayLoop.h"
+#include "sim/Terminal.h"
 #include "sim/model/DeviceModel.h"
 
 namespace {
+
+using nv7sim::closeTerminal;
+using nv7sim::hostSpeed;
+using nv7sim::makeLink;
+using nv7sim::openTerminal;
+using nv7sim::Terminal;
 
 const char kUsage[] =
     "Usage: nv7sim --link PATH [options]\n"
@@ -63,6 +71,11 @@ const char kUsage[] =
     "                    arg: error code in hex (error), model name (model),\n"
     "                    bytes the reply loses at its end (cut, default 1)\n"
     "                    e.g. error:boot-59@FFFFB000::51  noanswer:rw-93:2  badcrc\n"
+    "  --replay FILE     play the device side of a wire capture (nv7update --capture)\n"
+    "                    instead of the model: answer each request heard with the\n"
+    "                    recorded reply at its recorded delay and speed; at the first\n"
+    "                    request that differs, print where and stop answering. The\n"
+    "                    model's options do not apply. Exit status 1 after a difference\n"
     "  --help            show this text\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
@@ -79,7 +92,7 @@ void onPowerCycle(int) {
 }
 
 struct Options {
-    std::string link, accessFile, flashIn, flashOut, stateFile, traceFile;
+    std::string link, accessFile, flashIn, flashOut, stateFile, traceFile, replayFile;
     nv7sim::DeviceConfig config;
     nv7sim::LineShape line;
 };
@@ -188,6 +201,8 @@ Options parseOptions(int argc, char** argv) {
             options.line.seed = numberOption(arg, value(i), 0, 0xFFFFFFFFu);
         } else if (arg == "--trace") {
             options.traceFile = value(i);
+        } else if (arg == "--replay") {
+            options.replayFile = value(i);
         } else if (arg == "--fault") {
             std::string problem;
             auto fault = nv7sim::parseFaultSpec(value(i), &problem);
@@ -219,91 +234,6 @@ void applyAccessSettings(Options& options) {
     options.config.programModeCode = take(settings.ProgramModeCode);
     options.config.idCode1 = take(settings.IdCode1);
     options.config.idCode2 = take(settings.IdCode2);
-}
-
-std::uint32_t bitsPerSecond(speed_t speed) {
-    switch (speed) {
-        case B1200:
-            return 1200;
-        case B2400:
-            return 2400;
-        case B4800:
-            return 4800;
-        case B9600:
-            return 9600;
-        case B19200:
-            return 19200;
-        case B38400:
-            return 38400;
-        case B57600:
-            return 57600;
-        case B115200:
-            return 115200;
-        case B230400:
-            return 230400;
-        default:
-            return 0;
-    }
-}
-
-// Linux keeps the terminal settings with the slave side, where the host set them.
-std::uint32_t hostSpeed(int slave) {
-    termios settings{};
-    if (tcgetattr(slave, &settings) != 0)
-        return 0;
-    return bitsPerSecond(cfgetospeed(&settings));
-}
-
-struct Terminal {
-    int master = -1;
-    int slave = -1;  // held open so the master sees no hang-up when the host closes
-    std::string name;
-};
-
-bool openTerminal(Terminal& terminal, std::string& problem) {
-    terminal.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal.master < 0 || grantpt(terminal.master) != 0 || unlockpt(terminal.master) != 0) {
-        problem = std::string("pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
-    terminal.name = ptsname(terminal.master);
-    terminal.slave = open(terminal.name.c_str(), O_RDWR | O_NOCTTY);
-    if (terminal.slave < 0) {
-        problem = terminal.name + ": " + std::strerror(errno);
-        return false;
-    }
-    termios raw{};
-    tcgetattr(terminal.slave, &raw);
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B19200);
-    tcsetattr(terminal.slave, TCSANOW, &raw);
-    fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
-    return true;
-}
-
-void closeTerminal(Terminal& terminal) {
-    if (terminal.master >= 0)
-        close(terminal.master);
-    if (terminal.slave >= 0)
-        close(terminal.slave);
-    terminal.master = terminal.slave = -1;
-}
-
-// Replaces a stale link from an earlier run, never a file that is not a link.
-bool makeLink(const std::string& link, const std::string& target, std::string& problem) {
-    struct stat info {};
-    if (lstat(link.c_str(), &info) == 0) {
-        if (!S_ISLNK(info.st_mode)) {
-            problem = link + " exists and is not a symbolic link";
-            return false;
-        }
-        unlink(link.c_str());
-    }
-    if (symlink(target.c_str(), link.c_str()) != 0) {
-        problem = link + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 class Simulator {
@@ -440,6 +370,10 @@ void installSignals() {
 
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
+    if (!options.replayFile.empty()) {
+        installSignals();
+        return nv7sim::runReplay(options.replayFile, options.link, stopRequested);
+    }
     applyAccessSettings(options);
 
     nv7sim::DeviceModel model(options.config);

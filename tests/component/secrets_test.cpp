@@ -1,5 +1,6 @@
 // The program-mode code and the ID codes never reach what the tool or the
-// simulator writes, with every log and display of bytes turned on.
+// simulator writes, with every log and display of bytes turned on and the
+// link captured.
 #include <gtest/gtest.h>
 
 #include "support/UpdateFixture.h"
@@ -41,10 +42,18 @@ class Secrets : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
     const SecretCase& c = GetParam();
+    // Declared first: the port records its closing when the controller goes.
+    QStringList captured;
+    nv7::SimulatedClock* clock = nullptr;
+    nv7::WireCapture capture([&clock] { return clock ? clock->now() * 1000 : 0; });
+    capture.openSink([&captured](const QByteArray& line) { captured << QString::fromUtf8(line); },
+                     QStringLiteral("secrets test"));
     RwSetup setup;
     setup.cpu = c.cpu;
     setup.interfaceBoard = c.interfaceBoard;
+    setup.capture = &capture;
     SimulatedRw rw(setup);
+    clock = &rw.clock;
     QStringList written;
     rw.device->setTraceSink(
         [&written](const std::string& line) { written << QString::fromStdString(line); });
@@ -70,6 +79,15 @@ TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
     EXPECT_TRUE(rw.Sequence().RunUpdate()) << rw.memo.all().toStdString();
     EXPECT_TRUE(rw.FlashHoldsImage());
 
+    // The capture holds every code frame, masked with its SUM.
+    const QString capturedText = captured.join(QString());
+    EXPECT_TRUE(capturedText.contains(
+                    QStringLiteral(" TX 02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** 03 ** 0D\n")) ||
+                c.rewrite);
+    EXPECT_TRUE(capturedText.contains(QStringLiteral(" TX 60 10") +
+                                      QStringLiteral(" **").repeated(17) + QLatin1Char('\n')));
+    EXPECT_TRUE(capturedText.contains(QStringLiteral(" LOG ST_PROG_MODE: \n")) || c.rewrite);
+    written << captured;
     written << rw.memo.lines << rw.box.messages << rw.display.statusTexts << rw.display.titles
             << rw.display.addresses << rw.ui.statuses << rw.ui.notes;
     // The logs are on: the transmit log shows the frames that carry the codes.

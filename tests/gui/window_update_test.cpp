@@ -88,6 +88,7 @@ class WindowUpdateTest : public ::testing::Test {
         services.messageBox = &messages_;
         services.accessSettings = nv7test::demoAccessSettings;
         services.startupSearch = false;
+        services.capture = capture_.get();
         form_ = std::make_unique<TRXProgAppForm>(std::move(services));
         form_->show();
     }
@@ -128,6 +129,7 @@ class WindowUpdateTest : public ::testing::Test {
     std::unique_ptr<nv7sim::DeviceModel> device_;
     std::unique_ptr<nv7test::SimLinkPump> pump_;
     nv7test::RecordingMessageBox messages_;
+    std::unique_ptr<nv7::WireCapture> capture_;  // outlives the window, whose port it records
     std::unique_ptr<TRXProgAppForm> form_;
 };
 
@@ -176,6 +178,47 @@ TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
     EXPECT_TRUE(form_->TB_Write->isEnabled());
     EXPECT_EQ(form_->CGauge1->value(), 0);
     EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
+}
+
+// The window started with --capture records its link and its own log lines
+// (the update's summary) in their places among the bytes.
+class WindowCaptureTest : public WindowUpdateTest {
+  protected:
+    void SetUp() override {
+        capture_ = std::make_unique<nv7::WireCapture>([this] { return clock_.now() * 1000; });
+        capture_->openSink([this](const QByteArray& line) { captured_ << QString::fromUtf8(line); },
+                           QStringLiteral("nv7update"));
+        WindowUpdateTest::SetUp();
+    }
+    QStringList captured_;
+};
+
+TEST_F(WindowCaptureTest, TheCaptureHoldsTheLinkAndTheWindowsLog) {
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    ResultWindowOperator result(*form_);
+    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
+        device_->powerCycle(clock_.now());
+        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    ASSERT_EQ(result.verdict, QStringLiteral("OK"));
+
+    QStringList kinds;
+    for (const QString& line : captured_.mid(2))
+        kinds << line.simplified().section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(captured_.first(), QStringLiteral("# nv7 wire capture 1\n"));
+    for (const char* kind : {"OPEN", "TX", "RX", "SPEED", "CLOSE", "LOG"})
+        EXPECT_TRUE(kinds.contains(QLatin1String(kind))) << kind;
+    const QString all = captured_.join(QString());
+    const qsizetype progMode = all.indexOf(QStringLiteral(" TX 02 00 4E 0A 9B ** "));
+    const qsizetype written = all.indexOf(QStringLiteral(" LOG ライト         : OK\n"));
+    const qsizetype restored = all.indexOf(QStringLiteral(" LOG ボーレート復元 : OK\n"));
+    EXPECT_GE(progMode, 0);
+    EXPECT_GT(written, progMode) << "the window's lines come in their place";
+    EXPECT_GT(restored, written);
+    EXPECT_EQ(memoLines().filter(QStringLiteral("ライト         : OK")).size(), 1)
+        << "the memo still shows the lines";
 }
 
 QRect onScreen(const QWidget* widget) {

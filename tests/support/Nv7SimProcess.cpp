@@ -33,6 +33,10 @@ void Nv7SimProcess::stop() {
     process_.waitForFinished(5000);
 }
 
+QString Nv7SimProcess::output() {
+    return QString::fromUtf8(process_.readAllStandardOutput());
+}
+
 void Nv7SimProcess::powerCycle() {
     ::kill(static_cast<pid_t>(process_.processId()), SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

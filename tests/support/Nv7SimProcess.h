@@ -24,6 +24,9 @@ class Nv7SimProcess {
     void stop();
     // SIGUSR1, then the time the R/W is deaf while it powers up.
     void powerCycle();
+    // What it printed after "ready", and its exit status, once stopped.
+    QString output();
+    int exitCode() const { return process_.exitCode(); }
 
     static QString program();
     static QString demoAccessFile();

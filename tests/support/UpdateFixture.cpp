@@ -71,10 +71,17 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
     display.FlashWrConfig = record;
     nv7::LinkServices services;
     services.port = std::move(simPort);
+    nv7::LogMemo* log = &memo;
+    if (setup.capture) {
+        services.port =
+            std::make_unique<nv7::CapturePort>(std::move(services.port), *setup.capture);
+        captureMemo = std::make_unique<nv7::CaptureMemo>(memo, *setup.capture);
+        log = captureMemo.get();
+    }
     services.pump = pump.get();
     services.messageBox = &box;
     services.accessSettings = demoAccessSettings;
-    cont = std::make_unique<nv7::TFlashWrRXCont>(&display, &memo, record, std::move(services));
+    cont = std::make_unique<nv7::TFlashWrRXCont>(&display, log, record, std::move(services));
     // The window's log settings are all off by default.
     cont->fDispDebugInfo = cont->fDispTxInfo = cont->fDispRecInfo = false;
     cont->RomImage.seek(0);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/flows/UpdateSequence.h"
+#include "platform/WireCapture.h"
 #include "sim/model/DeviceModel.h"
 #include "support/FakeServices.h"
 #include "support/SimLinkPort.h"
@@ -60,7 +61,8 @@ struct RwSetup {
     std::vector<std::string> faults{};  // in the simulator's text form
     std::uint32_t rwSpeed = 19200;      // the R/W's link speed at power-on
     std::string modelName = "K505     ";
-    nv7sim::LineShape line{};  // how the host's adapter hands bytes over
+    nv7sim::LineShape line{};             // how the host's adapter hands bytes over
+    nv7::WireCapture* capture = nullptr;  // records the link and the log when given
 };
 
 class SimulatedRw {
@@ -88,6 +90,7 @@ class SimulatedRw {
     nv7::UpdateRunState state;
     SimLinkPort* port = nullptr;
     std::unique_ptr<SimLinkPump> pump;
+    std::unique_ptr<nv7::CaptureMemo> captureMemo;
     std::unique_ptr<nv7::TFlashWrRXCont> cont;
     std::vector<std::uint8_t> oldFirmware, newFirmware;
 };

@@ -78,6 +78,10 @@ TEST(CliParallelUpdate, EachPortRunsUpdateAloneWithTheOptionsAndItsOwnLog) {
                            "57600", "--log", "out/run.COM2.log"}));
     EXPECT_EQ(nv7cli::childArguments("COM10", {"--yes"}, QString()),
               (QStringList{"update", "--port", "COM10", "--yes"}));
+    // Each run captures its own link.
+    EXPECT_EQ(
+        nv7cli::childArguments("COM3", {"--yes"}, QString(), "field.capture"),
+        (QStringList{"update", "--port", "COM3", "--yes", "--capture", "field.COM3.capture"}));
 }
 
 TEST(CliParallelUpdate, TheSummaryLineNamesPortVerdictStatusAndSeconds) {

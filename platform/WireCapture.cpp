@@ -1,0 +1,513 @@
+#include "platform/WireCapture.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace nv7 {
+
+namespace {
+
+constexpr char kHeader[] = "# nv7 wire capture 1";
+constexpr char kMask[] = "**";
+
+const char* flowName(FlowControl flow) {
+    switch (flow) {
+        case FlowControl::Hardware:
+            return "hardware";
+        case FlowControl::Software:
+            return "software";
+        case FlowControl::None:
+            break;
+    }
+    return "none";
+}
+
+char parityLetter(Parity parity) {
+    switch (parity) {
+        case Parity::Odd:
+            return 'O';
+        case Parity::Even:
+            return 'E';
+        case Parity::Mark:
+            return 'M';
+        case Parity::Space:
+            return 'S';
+        case Parity::None:
+            break;
+    }
+    return 'N';
+}
+
+// One line per event: line ends and backslashes in a text are escaped.
+QByteArray escaped(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\\', "\\\\");
+    bytes.replace('\n', "\\n");
+    bytes.replace('\r', "\\r");
+    return bytes;
+}
+
+QString unescaped(const QByteArray& bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\\' && i + 1 < bytes.size()) {
+            const char next = bytes[++i];
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QByteArray hexSpaced(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()))
+        .toHex(' ')
+        .toUpper();
+}
+
+// Index of the first byte of the longest end of bytes that begins a code
+// without completing it; bytes.size() when there is none.
+std::size_t partialCodeStart(const std::vector<std::uint8_t>& bytes,
+                             const std::vector<std::vector<std::uint8_t>>& codes) {
+    for (std::size_t start = 0; start < bytes.size(); ++start) {
+        const std::size_t tail = bytes.size() - start;
+        for (const auto& code : codes) {
+            if (tail < code.size() && std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 bytes.end(), code.begin()))
+                return start;
+        }
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
+QByteArray captureBytesText(const std::uint8_t* bytes, std::size_t count,
+                            const std::vector<bool>& masked) {
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(count) * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        if (i < masked.size() && masked[i]) {
+            text += kMask;
+        } else {
+            text += digits[bytes[i] >> 4];
+            text += digits[bytes[i] & 0x0F];
+        }
+    }
+    return text;
+}
+
+WireCapture::WireCapture(MicrosSource micros) : micros_(std::move(micros)) {
+    if (!micros_) {
+        const auto start = std::chrono::steady_clock::now();
+        micros_ = [start] {
+            return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+        };
+    }
+}
+
+WireCapture::~WireCapture() {
+    releaseHeld(true);
+    for (auto& code : codes_)
+        std::fill(code.begin(), code.end(), 0);
+}
+
+std::uint64_t WireCapture::now() const {
+    return micros_();
+}
+
+bool WireCapture::openFile(const QString& path, const QString& program, QString* error) {
+    if (QFileInfo(path).isDir()) {
+        if (error)
+            *error = QStringLiteral("%1: is a directory").arg(path);
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    // Unbuffered: every line reaches the system as it is written.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file->errorString());
+        return false;
+    }
+    file_ = std::move(file);
+    sink_ = nullptr;
+    openSink(
+        [this](const QByteArray& line) {
+            if (file_)
+                file_->write(line);
+        },
+        program);
+    return true;
+}
+
+void WireCapture::openSink(LineSink sink, const QString& program) {
+    sink_ = std::move(sink);
+    sink_(QByteArray(kHeader) + '\n');
+    if (!program.isEmpty())
+        sink_("# " + escaped(program) + '\n');
+}
+
+void WireCapture::write(std::uint64_t micros, const QByteArray& kindAndText) {
+    if (!sink_)
+        return;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%4llu.%06llu ",
+                  static_cast<unsigned long long>(micros / 1000000),
+                  static_cast<unsigned long long>(micros % 1000000));
+    sink_(QByteArray(stamp) + kindAndText + '\n');
+}
+
+QByteArray WireCapture::lineSettingsText(Parity parity, FlowControl flow) {
+    return QByteArray("8") + parityLetter(parity) + "1 " + flowName(flow);
+}
+
+void WireCapture::portOpened(const QString& name, std::int32_t baudRate, Parity parity,
+                             FlowControl flow) {
+    releaseHeld(true);
+    write(now(), "OPEN " + escaped(name) + ' ' + QByteArray::number(baudRate) + ' ' +
+                     lineSettingsText(parity, flow));
+}
+
+void WireCapture::portOpenFailed(const QString& name, const QString& reason) {
+    releaseHeld(true);
+    write(now(), "OPENFAIL " + escaped(name) + ' ' + escaped(reason));
+}
+
+void WireCapture::portClosed() {
+    releaseHeld(true);
+    write(now(), "CLOSE");
+}
+
+void WireCapture::speedChanged(std::int32_t baudRate) {
+    releaseHeld(true);
+    write(now(), "SPEED " + QByteArray::number(baudRate));
+}
+
+void WireCapture::lineChanged(Parity parity, FlowControl flow) {
+    releaseHeld(true);
+    write(now(), "LINE " + lineSettingsText(parity, flow));
+}
+
+void WireCapture::signalChanged(const char* name, bool on) {
+    releaseHeld(true);
+    write(now(), QByteArray(name) + (on ? " on" : " off"));
+}
+
+void WireCapture::sent(const std::uint8_t* bytes, std::size_t count, const SecretBytes* secrets) {
+    releaseHeld(true);
+    std::vector<bool> masked(count, false);
+    if (secrets) {
+        const std::size_t end = std::min(count, secrets->codeOffset + secrets->codeCount);
+        for (std::size_t i = secrets->codeOffset; i < end; ++i)
+            masked[i] = true;
+        for (const std::size_t i : secrets->derived) {
+            if (i < count)
+                masked[i] = true;
+        }
+        if (secrets->codeOffset < end) {
+            std::vector<std::uint8_t> code(bytes + secrets->codeOffset, bytes + end);
+            if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
+                codes_.push_back(std::move(code));
+        }
+    }
+    write(now(), "TX " + captureBytesText(bytes, count, masked));
+}
+
+void WireCapture::received(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0)
+        return;
+    held_.push_back(
+        {now(), std::vector<std::uint8_t>(bytes, bytes + count), std::vector<bool>(count, false)});
+    releaseHeld(false);
+}
+
+void WireCapture::lineError(LineErrors errors) {
+    static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
+                                        "IO",    "Mode",   "RxOver",  "TxFull"};
+    QByteArray text;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (errors & (1u << bit))
+            text += (text.isEmpty() ? "" : ",") + QByteArray(names[bit]);
+    }
+    releaseHeld(true);
+    write(now(), "LINEERR " + (text.isEmpty() ? QByteArray("none") : text));
+}
+
+// A log line that dumps a code that came back is masked as the bytes are.
+void WireCapture::logged(const QString& text) {
+    releaseHeld(true);
+    QByteArray line = escaped(text);
+    for (const auto& code : codes_) {
+        QByteArray masks;
+        for (std::size_t i = 0; i < code.size(); ++i)
+            masks += i == 0 ? "**" : " **";
+        line.replace(hexSpaced(code), masks);
+        line.replace(QByteArray(reinterpret_cast<const char*>(code.data()),
+                                static_cast<qsizetype>(code.size())),
+                     QByteArray(static_cast<qsizetype>(code.size()), '*'));
+    }
+    write(now(), "LOG " + line);
+}
+
+void WireCapture::maskEchoes() {
+    std::vector<std::uint8_t> stream;
+    for (const HeldReceive& held : held_)
+        stream.insert(stream.end(), held.bytes.begin(), held.bytes.end());
+    std::vector<bool> masked(stream.size(), false);
+    for (const auto& code : codes_) {
+        if (code.empty() || code.size() > stream.size())
+            continue;
+        for (auto at = std::search(stream.begin(), stream.end(), code.begin(), code.end());
+             at != stream.end(); at = std::search(at + 1, stream.end(), code.begin(), code.end())) {
+            const auto from = static_cast<std::size_t>(at - stream.begin());
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(from),
+                      masked.begin() + static_cast<std::ptrdiff_t>(from + code.size()), true);
+        }
+    }
+    std::size_t index = 0;
+    for (HeldReceive& held : held_) {
+        for (std::size_t i = 0; i < held.bytes.size(); ++i, ++index)
+            held.masked[i] = held.masked[i] || masked[index];
+    }
+}
+
+// Writes the held receptions that no code coming back can reach any more;
+// all of them when another event follows or the capture ends.
+void WireCapture::releaseHeld(bool all) {
+    if (held_.empty())
+        return;
+    maskEchoes();
+    std::size_t keepFrom = held_.size();
+    if (!all && !codes_.empty()) {
+        std::vector<std::uint8_t> stream;
+        for (const HeldReceive& held : held_)
+            stream.insert(stream.end(), held.bytes.begin(), held.bytes.end());
+        const std::size_t partial = partialCodeStart(stream, codes_);
+        std::size_t index = 0;
+        for (keepFrom = 0; keepFrom < held_.size(); ++keepFrom) {
+            index += held_[keepFrom].bytes.size();
+            if (index > partial)
+                break;
+        }
+    }
+    for (std::size_t i = 0; i < keepFrom; ++i) {
+        const HeldReceive& held = held_[i];
+        write(held.micros,
+              "RX " + captureBytesText(held.bytes.data(), held.bytes.size(), held.masked));
+    }
+    for (std::size_t i = 0; i < keepFrom; ++i)
+        std::fill(held_[i].bytes.begin(), held_[i].bytes.end(), 0);
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+}
+
+// ---- the recording port -------------------------------------------------------
+
+CapturePort::CapturePort(std::unique_ptr<SerialPort> inner, WireCapture& capture)
+    : inner_(std::move(inner)), capture_(capture) {
+    inner_->setBytesReceivedHandler([this](std::size_t count) { notifyBytesReceived(count); });
+    inner_->setLineErrorHandler([this](LineErrors errors) {
+        capture_.lineError(errors);
+        notifyLineError(errors);
+    });
+}
+
+void CapturePort::setBaudRate(std::int32_t bitsPerSecond) {
+    const bool change = bitsPerSecond != inner_->baudRate();
+    inner_->setBaudRate(bitsPerSecond);
+    if (change)
+        capture_.speedChanged(bitsPerSecond);
+}
+
+void CapturePort::setParity(Parity parity) {
+    inner_->setParity(parity);
+    if (parity != parity_) {
+        parity_ = parity;
+        capture_.lineChanged(parity_, flow_);
+    }
+}
+
+void CapturePort::setFlowControl(FlowControl flow) {
+    inner_->setFlowControl(flow);
+    if (flow != flow_) {
+        flow_ = flow;
+        capture_.lineChanged(parity_, flow_);
+    }
+}
+
+bool CapturePort::open(QString* reason) {
+    const bool wasOpen = inner_->isOpen();
+    QString why;
+    const bool opened = inner_->open(&why);
+    if (reason)
+        *reason = why;
+    if (opened && !wasOpen)
+        capture_.portOpened(inner_->portName(), inner_->baudRate(), parity_, flow_);
+    else if (!opened)
+        capture_.portOpenFailed(inner_->portName(), why);
+    return opened;
+}
+
+void CapturePort::close() {
+    const bool wasOpen = inner_->isOpen();
+    inner_->close();
+    if (wasOpen)
+        capture_.portClosed();
+}
+
+void CapturePort::setRts(bool on) {
+    inner_->setRts(on);
+    capture_.signalChanged("RTS", on);
+}
+
+void CapturePort::setDtr(bool on) {
+    inner_->setDtr(on);
+    capture_.signalChanged("DTR", on);
+}
+
+// Stamped before the hand-over: a replay measures its delays from the request.
+std::int64_t CapturePort::write(const std::uint8_t* data, std::size_t count) {
+    capture_.sent(data, count);
+    return inner_->write(data, count);
+}
+
+std::int64_t CapturePort::writeSecret(const std::uint8_t* data, std::size_t count,
+                                      const SecretBytes& secrets) {
+    capture_.sent(data, count, &secrets);
+    return inner_->writeSecret(data, count, secrets);
+}
+
+std::size_t CapturePort::read(std::uint8_t* data, std::size_t count) {
+    const std::size_t got = inner_->read(data, count);
+    capture_.received(data, got);
+    return got;
+}
+
+void CaptureMemo::appendLine(const QString& line) {
+    capture_.logged(line);
+    inner_.appendLine(line);
+}
+
+// ---- reading ----------------------------------------------------------------------
+
+namespace {
+
+struct KindName {
+    const char* name;
+    CaptureEvent::Kind kind;
+};
+
+const KindName kKinds[] = {
+    {"OPEN", CaptureEvent::Kind::Open},   {"OPENFAIL", CaptureEvent::Kind::OpenFailed},
+    {"CLOSE", CaptureEvent::Kind::Close}, {"SPEED", CaptureEvent::Kind::Speed},
+    {"LINE", CaptureEvent::Kind::Line},   {"RTS", CaptureEvent::Kind::Signal},
+    {"DTR", CaptureEvent::Kind::Signal},  {"TX", CaptureEvent::Kind::Tx},
+    {"RX", CaptureEvent::Kind::Rx},       {"LINEERR", CaptureEvent::Kind::LineError},
+    {"LOG", CaptureEvent::Kind::Log},
+};
+
+std::optional<std::uint64_t> parseTime(const QByteArray& field) {
+    const qsizetype dot = field.indexOf('.');
+    if (dot <= 0 || field.size() - dot - 1 != 6)
+        return std::nullopt;
+    bool secondsOk = false, microsOk = false;
+    const qulonglong seconds = field.left(dot).toULongLong(&secondsOk);
+    const qulonglong micros = field.mid(dot + 1).toULongLong(&microsOk);
+    if (!secondsOk || !microsOk || field.mid(dot + 1).startsWith('+'))
+        return std::nullopt;
+    return seconds * 1000000 + micros;
+}
+
+bool parseBytes(const QByteArray& text, CaptureEvent& event) {
+    for (const QByteArray& token : text.split(' ')) {
+        if (token.isEmpty())
+            continue;
+        if (token == kMask) {
+            event.bytes.push_back(0);
+            event.masked.push_back(true);
+            continue;
+        }
+        bool ok = false;
+        const uint value = token.toUInt(&ok, 16);
+        if (!ok || token.size() != 2 || value > 0xFF)
+            return false;
+        event.bytes.push_back(static_cast<std::uint8_t>(value));
+        event.masked.push_back(false);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<CaptureEvent>> parseCapture(const QByteArray& text, QString* error) {
+    std::vector<CaptureEvent> events;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // Only the front is trimmed: a log line keeps its trailing blanks.
+        qsizetype start = 0;
+        while (start < line.size() && line[start] == ' ')
+            ++start;
+        const QByteArray trimmed = line.mid(start);
+        if (trimmed.trimmed().isEmpty() || trimmed.startsWith('#'))
+            continue;
+        const int number = static_cast<int>(i) + 1;
+        auto fail = [&](const char* what) {
+            if (error)
+                *error = QStringLiteral("line %1: %2").arg(number).arg(QLatin1String(what));
+            return std::nullopt;
+        };
+        const qsizetype timeEnd = trimmed.indexOf(' ');
+        if (timeEnd < 0)
+            return fail("no event after the time");
+        CaptureEvent event;
+        event.lineNumber = number;
+        const auto micros = parseTime(trimmed.left(timeEnd));
+        if (!micros)
+            return fail("the time is not seconds with six decimals");
+        event.micros = *micros;
+        const QByteArray rest = trimmed.mid(timeEnd + 1);
+        const qsizetype kindEnd = rest.indexOf(' ');
+        const QByteArray kind = kindEnd < 0 ? rest : rest.left(kindEnd);
+        const QByteArray argument = kindEnd < 0 ? QByteArray() : rest.mid(kindEnd + 1);
+        const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                        [&](const KindName& k) { return kind == k.name; });
+        if (known == std::end(kKinds))
+            return fail("unknown event");
+        event.kind = known->kind;
+        event.text = unescaped(kind == "RTS" || kind == "DTR" ? rest : argument);
+        bool ok = true;
+        switch (event.kind) {
+            case CaptureEvent::Kind::Tx:
+            case CaptureEvent::Kind::Rx:
+                ok = parseBytes(argument, event);
+                break;
+            case CaptureEvent::Kind::Open:
+                event.baudRate = argument.split(' ').value(1).toInt(&ok);
+                break;
+            case CaptureEvent::Kind::Speed:
+                event.baudRate = argument.toInt(&ok);
+                break;
+            default:
+                break;
+        }
+        if (!ok)
+            return fail("malformed bytes or speed");
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+}  // namespace nv7

@@ -1,0 +1,299 @@
+// Captures of real runs of nv7update-cli against nv7sim over a paced
+// pseudo-terminal, replayed by nv7sim --replay against the tool again: the
+// same verdict and log, the same failure, the first difference of an edited
+// capture. Real time, so few runs, each over a small image.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "support/Nv7SimProcess.h"
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kPort = QStringLiteral("COM9");
+// The demo codes that the simulator is given; none may ever be captured.
+const QStringList kSecrets = {QStringLiteral("NV7PROG01"), QStringLiteral("NV7-ID-CODE-0001"),
+                              QStringLiteral("NV7-ID-CODE-0002")};
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "capture_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QStringList log;  // standard output without the step lines
+    QString err;
+};
+
+// A program with the simulator's link as COM9 and the demo access settings
+// as the user's own.
+ProgramRun runProgram(const QString& program, const QString& link, const QStringList& arguments,
+                      const QTemporaryDir& dir) {
+    ensureApplication();
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config + QStringLiteral("/nv7update"));
+    QFile::copy(nv7test::Nv7SimProcess::demoAccessFile(),
+                config + QStringLiteral("/nv7update/access.ini"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), kPort + QLatin1Char('=') + link);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    ProgramRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not finish normally";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitCode();
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        if (!line.startsWith(QStringLiteral("> ")) && !line.isEmpty())
+            run.log << line;
+    }
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+ProgramRun runCli(const QString& link, const QStringList& arguments, const QTemporaryDir& dir) {
+    return runProgram(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), link, arguments, dir);
+}
+
+QByteArray hexRecord(int type, int address, const QByteArray& data) {
+    QByteArray record;
+    record.append(char(data.size()));
+    record.append(char(address >> 8));
+    record.append(char(address & 0xFF));
+    record.append(char(type));
+    record.append(data);
+    unsigned sum = 0;
+    for (char c : record)
+        sum += static_cast<std::uint8_t>(c);
+    record.append(char((0x100 - (sum & 0xFF)) & 0xFF));
+    return ":" + record.toHex().toUpper() + "\r\n";
+}
+
+// A firmware file with 4 KiB of data: 16 blocks, so an update takes seconds.
+QString writeSmallImage(const QTemporaryDir& dir) {
+    QByteArray text = hexRecord(4, 0, QByteArray::fromHex("FFFC"));
+    for (int offset = 0; offset < 4096; offset += 32) {
+        QByteArray data;
+        for (int i = 0; i < 32; ++i)
+            data.append(char((offset / 32 + i * 7) & 0xFF));
+        text += hexRecord(0, offset, data);
+    }
+    text += hexRecord(1, 0, {});
+    const QString path = dir.filePath(QStringLiteral("small.HEX"));
+    EXPECT_TRUE(writeBytes(path, text));
+    return path;
+}
+
+// A capture holds no access code in any form a dump could take.
+void expectNoSecrets(const QByteArray& capture) {
+    for (const QString& secret : kSecrets) {
+        const QByteArray bytes = secret.toLatin1();
+        EXPECT_FALSE(capture.contains(bytes)) << secret.toStdString();
+        EXPECT_FALSE(capture.contains(bytes.toHex(' ').toUpper())) << secret.toStdString();
+    }
+}
+
+struct CapturedRun {
+    ProgramRun run;
+    QByteArray capture;
+};
+
+// The update captured against nv7sim with the given extra options.
+CapturedRun captureUpdate(const QTemporaryDir& dir, const QStringList& simulator,
+                          const QStringList& update, const QString& capturePath) {
+    nv7test::Nv7SimProcess rw(dir.filePath(QStringLiteral("rw")), simulator);
+    EXPECT_TRUE(rw.ready());
+    CapturedRun captured;
+    captured.run =
+        runCli(rw.link(), update + QStringList{QStringLiteral("--capture"), capturePath}, dir);
+    captured.capture = fileBytes(capturePath);
+    return captured;
+}
+
+// The same command against nv7sim --replay of a capture; the replay's report.
+ProgramRun replay(const QTemporaryDir& dir, const QString& capturePath, const QStringList& command,
+                  QString* report, int* replayExit) {
+    nv7test::Nv7SimProcess replayer(dir.filePath(QStringLiteral("replay")),
+                                    {QStringLiteral("--replay"), capturePath});
+    EXPECT_TRUE(replayer.ready());
+    const ProgramRun run = runCli(replayer.link(), command, dir);
+    replayer.stop();
+    *report = replayer.output();
+    *replayExit = replayer.exitCode();
+    return run;
+}
+
+QStringList updateCommand(const QString& image) {
+    return {QStringLiteral("update"),       QStringLiteral("--port"),  kPort,
+            QStringLiteral("--yes"),        QStringLiteral("--image"), image,
+            QStringLiteral("--boot-speed"), QStringLiteral("115200")};
+}
+
+TEST(CaptureReplay, AReplayedUpdateEndsWithTheSameVerdictAndLog) {
+    QTemporaryDir dir;
+    const QString capturePath = dir.filePath(QStringLiteral("update.capture"));
+    const QStringList command = updateCommand(writeSmallImage(dir));
+    const CapturedRun original = captureUpdate(dir, {}, command, capturePath);
+    ASSERT_EQ(original.run.exitCode, 0) << original.run.err.toStdString();
+    ASSERT_TRUE(original.run.log.contains(QStringLiteral("アップデートが正常に終了しました。")));
+
+    const QByteArray& capture = original.capture;
+    std::printf("[ size     ] capture of an update of 16 blocks: %lld bytes\n",
+                static_cast<long long>(capture.size()));
+    EXPECT_TRUE(capture.startsWith("# nv7 wire capture 1\n# nv7update-cli update --port COM9"));
+    expectNoSecrets(capture);
+    // Both codes went out, masked with their SUM; the boot speed change is in.
+    EXPECT_TRUE(capture.contains(" TX 02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** 03 ** 0D\n"));
+    EXPECT_TRUE(capture.contains(" TX 60 10 ** ** ** ** ** ** ** ** ** ** ** ** ** ** ** ** **\n"));
+    EXPECT_TRUE(capture.contains(" SPEED 115200\n"));
+    EXPECT_TRUE(capture.contains(" LOG ボーレート変更 : OK\n"));
+    EXPECT_TRUE(capture.contains(" CLOSE\n"));
+
+    QString report;
+    int replayExit = -1;
+    const ProgramRun replayed = replay(dir, capturePath, command, &report, &replayExit);
+    EXPECT_EQ(replayed.exitCode, original.run.exitCode) << replayed.err.toStdString();
+    EXPECT_EQ(replayed.log, original.run.log);
+    EXPECT_TRUE(report.contains(QStringLiteral("replay: end of ") + capturePath +
+                                QStringLiteral(" reached, every request as recorded")))
+        << report.toStdString();
+    EXPECT_EQ(replayExit, 0);
+}
+
+TEST(CaptureReplay, AReplayedFailureFailsTheSameWay) {
+    QTemporaryDir dir;
+    const QString capturePath = dir.filePath(QStringLiteral("failed.capture"));
+    const QStringList command = updateCommand(writeSmallImage(dir));
+    // The 5th 256-byte block is refused: an NG of the write.
+    const CapturedRun original =
+        captureUpdate(dir, {QStringLiteral("--fault"), QStringLiteral("error:boot-50:5:53")},
+                      command, capturePath);
+    ASSERT_EQ(original.run.exitCode, 1);
+    ASSERT_TRUE(original.run.log.contains(QStringLiteral("ライト         : NG")))
+        << original.run.log.join('\n').toStdString();
+    expectNoSecrets(original.capture);
+
+    QString report;
+    int replayExit = -1;
+    const ProgramRun replayed = replay(dir, capturePath, command, &report, &replayExit);
+    EXPECT_EQ(replayed.exitCode, 1);
+    EXPECT_EQ(replayed.log, original.run.log);
+    EXPECT_EQ(replayExit, 0) << report.toStdString();
+}
+
+// An engineer edits the model-name request of a capture of find: the replay
+// names that line and byte, and the tool then hears nothing.
+TEST(CaptureReplay, AnEditedCaptureReportsTheFirstDifferingRequest) {
+    QTemporaryDir dir;
+    const QString capturePath = dir.filePath(QStringLiteral("find.capture"));
+    const QStringList find = {QStringLiteral("find"), QStringLiteral("--port"), kPort};
+    const CapturedRun original = captureUpdate(dir, {}, find, capturePath);
+    ASSERT_EQ(original.run.exitCode, 0) << original.run.err.toStdString();
+
+    QList<QByteArray> lines = original.capture.split('\n');
+    int edited = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].endsWith(" TX 02 00 4F 01 93 03 E8 0D")) {
+            lines[i].replace(" TX 02 00 4F 01 93 03 E8 0D", " TX 02 00 4F 01 94 03 E9 0D");
+            edited = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    ASSERT_GT(edited, 0) << "no model name request in the capture";
+    ASSERT_TRUE(writeBytes(capturePath, lines.join('\n')));
+
+    QString report;
+    int replayExit = -1;
+    const ProgramRun replayed = replay(dir, capturePath, find, &report, &replayExit);
+    EXPECT_EQ(replayed.exitCode, 1);
+    EXPECT_TRUE(replayed.log.contains(QStringLiteral("LinkReady: no")))
+        << replayed.log.join('\n').toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("replay: first difference at line %1 of %2, offset "
+                                               "4: expected 94 at 19200 bit/s, got 93 at 19200 "
+                                               "bit/s")
+                                    .arg(edited)
+                                    .arg(capturePath)))
+        << report.toStdString();
+    EXPECT_EQ(replayExit, 1);
+}
+
+// A capture that cannot be written stops every command before any port is
+// opened; the port here is a plain file.
+TEST(CaptureReplay, TheCommandLineRefusesACaptureItCannotWrite) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("not-a-port"));
+    ASSERT_TRUE(writeBytes(link, {}));
+    const struct {
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {{"find", "--port", "COM9", "--capture", dir.path()}, "--capture: "},
+        {{"update", "--port", "COM9", "--yes", "--capture", dir.path()}, "is a directory"},
+        {{"maint", "--port", "COM9", "--capture", dir.path(), "rom"}, "is a directory"},
+        {{"boot", "--port", "COM9", "--capture", dir.path(), "id-check"}, "is a directory"},
+        {{"update", "--port", "COM9", "--capture", ""}, "--capture needs a file name"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runCli(link, c.arguments, dir);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.error))) << run.err.toStdString();
+        EXPECT_TRUE(run.log.isEmpty()) << run.log.join('\n').toStdString();
+    }
+}
+
+// The window takes --capture too: a directory is refused before any window
+// shows, a file is the capture from the start.
+TEST(CaptureReplay, TheWindowTakesACaptureFile) {
+    QTemporaryDir dir;
+    ensureApplication();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("NV7UPDATE_EXIT_ON_FIRST_PAINT"), QStringLiteral("1"));
+    const QString capturePath = dir.filePath(QStringLiteral("window.capture"));
+    const struct {
+        QString path;
+        int exitCode;
+    } cases[] = {{dir.path(), 2}, {capturePath, 0}};
+    for (const auto& c : cases) {
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(NV7_BIN_DIR "/nv7update"),
+                     {QStringLiteral("--capture"), c.path});
+        ASSERT_TRUE(window.waitForFinished(30000));
+        EXPECT_EQ(window.exitCode(), c.exitCode) << c.path.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(window.readAllStandardError().contains("is a directory"));
+        }
+    }
+    EXPECT_TRUE(fileBytes(capturePath).startsWith("# nv7 wire capture 1\n# nv7update\n"));
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The wire capture: its lines, the masking of access codes (sent, sent back
+// and dumped in the log), its file and its reader.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/WireCapture.h"
+#include "support/FakeServices.h"
+
+namespace {
+
+using nv7::CaptureEvent;
+using nv7::SecretBytes;
+using nv7::WireCapture;
+using Bytes = std::vector<std::uint8_t>;
+
+// A capture into memory on a clock the test sets.
+struct MemoryCapture {
+    MemoryCapture() : capture([this] { return micros; }) {
+        capture.openSink([this](const QByteArray& line) { lines << QString::fromUtf8(line); },
+                         QStringLiteral("test run"));
+        lines.clear();
+    }
+    QStringList events() const {
+        QStringList trimmed;
+        for (const QString& line : lines)
+            trimmed << line.trimmed();
+        return trimmed;
+    }
+    std::uint64_t micros = 0;
+    QStringList lines;
+    WireCapture capture;
+};
+
+// The program-mode frame as SetProgMode builds it: code from byte 5, SUM at -2.
+const Bytes kProgModeFrame = {0x02, 0x00, 0x4E, 0x0A, 0x9B, 'N',  'V',  '7', 'P',
+                              'R',  'O',  'G',  '0',  '1',  0x03, 0x00, 0x0D};
+SecretBytes progModeSecret() {
+    SecretBytes secrets;
+    secrets.codeOffset = 5;
+    secrets.codeCount = 9;
+    secrets.derived = {15};
+    return secrets;
+}
+const char kMaskedProgMode[] = "TX 02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** 03 ** 0D";
+
+TEST(WireCaptureLines, EachEventIsOneLineWithItsTime) {
+    MemoryCapture m;
+    m.micros = 1'234'567;
+    m.capture.portOpened(QStringLiteral("COM9"), 19200, nv7::Parity::None, nv7::FlowControl::None);
+    m.capture.signalChanged("RTS", true);
+    const Bytes query = {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
+    m.micros = 12'345'678;
+    m.capture.sent(query.data(), query.size());
+    m.capture.received(query.data(), 3);
+    m.capture.logged(QStringLiteral("Module : K505\nsecond"));
+    m.capture.speedChanged(115200);
+    m.capture.lineChanged(nv7::Parity::Even, nv7::FlowControl::Hardware);
+    m.capture.lineError(nv7::LineErrorFrame | nv7::LineErrorOverrun);
+    m.capture.portClosed();
+    m.capture.portOpenFailed(QStringLiteral("COM3"), QStringLiteral("no device"));
+    EXPECT_EQ(m.lines.first(), QStringLiteral("   1.234567 OPEN COM9 19200 8N1 none\n"));
+    EXPECT_EQ(m.events(), (QStringList{
+                              "1.234567 OPEN COM9 19200 8N1 none",
+                              "1.234567 RTS on",
+                              "12.345678 TX 02 00 4F 01 93 03 E8 0D",
+                              "12.345678 RX 02 00 4F",
+                              "12.345678 LOG Module : K505\\nsecond",
+                              "12.345678 SPEED 115200",
+                              "12.345678 LINE 8E1 hardware",
+                              "12.345678 LINEERR Frame,Overrun",
+                              "12.345678 CLOSE",
+                              "12.345678 OPENFAIL COM3 no device",
+                          }));
+}
+
+// Every place an access code could show: the frame that carries it, a
+// device that sends it back (whole or split over reads) and a log dump.
+struct MaskCase {
+    const char* name;
+    std::vector<Bytes> reads;
+    QStringList expected;  // the RX lines
+};
+
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WireCaptureMasks : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(WireCaptureMasks, CodesNeverShow) {
+    const MaskCase& c = GetParam();
+    MemoryCapture m;
+    const SecretBytes secrets = progModeSecret();
+    m.capture.sent(kProgModeFrame.data(), kProgModeFrame.size(), &secrets);
+    for (const Bytes& read : c.reads)
+        m.capture.received(read.data(), read.size());
+    m.capture.logged(QStringLiteral("RX: 4E 56 37 50 52 4F 47 30 31 and NV7PROG01"));
+    QStringList expected{kMaskedProgMode};
+    expected << c.expected;
+    expected << "0.000000 LOG RX: ** ** ** ** ** ** ** ** ** and *********";
+    QStringList got = m.events();
+    for (QString& line : got)
+        line.remove(QStringLiteral("0.000000 "));
+    expected.replaceInStrings(QStringLiteral("0.000000 "), QString());
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(m.lines.join(QString()).contains(QStringLiteral("4E 56 37 50")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Echoes, WireCaptureMasks,
+    ::testing::Values(
+        MaskCase{"NoEcho",
+                 {{0x02, 0x00, 0x30, 0x01, 0x9B, 0x03, 0xCE, 0x0D}},
+                 {"RX 02 00 30 01 9B 03 CE 0D"}},
+        MaskCase{"WholeEcho",
+                 {{0x9B, 'N', 'V', '7', 'P', 'R', 'O', 'G', '0', '1', 0x03}},
+                 {"RX 9B ** ** ** ** ** ** ** ** ** 03"}},
+        MaskCase{"EchoSplitOverThreeReads",
+                 {{0x30, 'N', 'V'}, {'7', 'P', 'R', 'O'}, {'G', '0', '1', 0x0D}},
+                 {"RX 30 ** **", "RX ** ** ** **", "RX ** ** ** 0D"}},
+        // A start that is not completed stays as it came.
+        MaskCase{"BrokenOffStart", {{0x30, 'N', 'V'}, {'7', 'X'}}, {"RX 30 4E 56", "RX 37 58"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireCaptureMasks, TheIdCodeFrameHidesItsDataAndSum) {
+    MemoryCapture m;
+    Bytes frame = {0x60, 0x10};
+    for (char c : std::string("NV7-ID-CODE-0001"))
+        frame.push_back(static_cast<std::uint8_t>(c));
+    frame.push_back(0x5A);
+    SecretBytes secrets;
+    secrets.codeOffset = 2;
+    secrets.codeCount = 16;
+    secrets.derived = {18};
+    m.capture.sent(frame.data(), frame.size(), &secrets);
+    QString masks;
+    for (int i = 0; i < 17; ++i)
+        masks += QStringLiteral(" **");
+    EXPECT_EQ(m.events(), QStringList{QStringLiteral("0.000000 TX 60 10") + masks});
+}
+
+// A reception that may be the start of a code waits for the next event, but
+// comes out in its place and with its own time.
+TEST(WireCaptureMasks, AHeldReceptionKeepsItsPlaceAndTime) {
+    MemoryCapture m;
+    const SecretBytes secrets = progModeSecret();
+    m.capture.sent(kProgModeFrame.data(), kProgModeFrame.size(), &secrets);
+    m.micros = 5'000;
+    const Bytes tail = {0x0D, 'N'};
+    m.capture.received(tail.data(), tail.size());
+    EXPECT_EQ(m.lines.size(), 1) << "written before it is known whether a code follows";
+    m.micros = 9'000;
+    m.capture.logged(QStringLiteral("next"));
+    EXPECT_EQ(m.events().mid(1), (QStringList{"0.005000 RX 0D 4E", "0.009000 LOG next"}));
+}
+
+// ---- the recording port ---------------------------------------------------------
+
+TEST(CapturePort, RecordsWhatCrossesThePortAndPassesItOn) {
+    nv7::SimulatedClock clock(0);
+    auto scripted = std::make_unique<nv7test::ScriptedPort>(clock);
+    nv7test::ScriptedPort* inner = scripted.get();
+    MemoryCapture m;
+    nv7::CapturePort port(std::move(scripted), m.capture);
+    std::size_t announced = 0;
+    port.setBytesReceivedHandler([&](std::size_t count) { announced += count; });
+    port.setPortName(QStringLiteral("COM4"));
+    port.setBaudRate(38400);
+    port.setBaudRate(38400);  // no change, no line
+    ASSERT_TRUE(port.open(nullptr));
+    inner->replyNext({0x02, 0x00, 0x30});
+    const Bytes request = {0x02, 0x00, 0x4F, 0x01, 0x93, 0x03, 0xE8, 0x0D};
+    EXPECT_EQ(port.write(request.data(), request.size()), 8);
+    const SecretBytes secrets = progModeSecret();
+    inner->silenceNext();
+    port.writeSecret(kProgModeFrame.data(), kProgModeFrame.size(), secrets);
+    clock.advance(50);
+    inner->processMessages();
+    std::uint8_t got[8] = {};
+    EXPECT_EQ(port.read(got, sizeof got), 3u);
+    port.close();
+    inner->failOpen = true;
+    EXPECT_FALSE(port.open(nullptr));
+
+    EXPECT_EQ(announced, 3u);
+    ASSERT_EQ(inner->writes.size(), 2u);
+    EXPECT_EQ(inner->writes[1], kProgModeFrame) << "the device gets the code";
+    EXPECT_EQ(inner->baudRate(), 38400);
+    EXPECT_EQ(m.events(),
+              (QStringList{"0.000000 SPEED 38400", "0.000000 OPEN COM4 38400 8N1 none",
+                           "0.000000 TX 02 00 4F 01 93 03 E8 0D",
+                           QStringLiteral("0.000000 ") + kMaskedProgMode, "0.000000 RX 02 00 30",
+                           "0.000000 CLOSE", "0.000000 OPENFAIL COM4 scripted open failure"}));
+}
+
+// ---- the file -----------------------------------------------------------------------
+
+TEST(WireCaptureFile, EachLineIsInTheFileAsSoonAsItHappens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.capture"));
+    WireCapture capture([] { return std::uint64_t{0}; });
+    QString error;
+    ASSERT_TRUE(capture.openFile(path, QStringLiteral("nv7update-cli update"), &error))
+        << error.toStdString();
+    const Bytes bytes = {0x00};
+    capture.sent(bytes.data(), bytes.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("# nv7 wire capture 1\n# nv7update-cli update\n"
+                                         "   0.000000 TX 00\n"));
+}
+
+TEST(WireCaptureFile, ADirectoryIsRefused) {
+    QTemporaryDir dir;
+    WireCapture capture;
+    QString error;
+    EXPECT_FALSE(capture.openFile(dir.path(), QString(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("is a directory"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+// ---- the reader -------------------------------------------------------------------------
+
+TEST(ParseCapture, ReadsBackWhatTheWriterWrote) {
+    MemoryCapture m;
+    m.capture.portOpened(QStringLiteral("COM9"), 19200, nv7::Parity::None, nv7::FlowControl::None);
+    m.micros = 2'000'001;
+    const SecretBytes secrets = progModeSecret();
+    m.capture.sent(kProgModeFrame.data(), kProgModeFrame.size(), &secrets);
+    m.capture.speedChanged(115200);
+    const Bytes ack = {0x06};
+    m.capture.received(ack.data(), ack.size());
+    m.capture.logged(QStringLiteral("a\\b"));
+    QString error;
+    const auto events = nv7::parseCapture(
+        QByteArray("# nv7 wire capture 1\n\n") + m.lines.join(QString()).toUtf8(), &error);
+    ASSERT_TRUE(events) << error.toStdString();
+    ASSERT_EQ(events->size(), 5u);
+    const auto& e = *events;
+    EXPECT_EQ(e[0].kind, CaptureEvent::Kind::Open);
+    EXPECT_EQ(e[0].baudRate, 19200);
+    EXPECT_EQ(e[0].lineNumber, 3);
+    EXPECT_EQ(e[1].kind, CaptureEvent::Kind::Tx);
+    EXPECT_EQ(e[1].micros, 2'000'001u);
+    ASSERT_EQ(e[1].bytes.size(), kProgModeFrame.size());
+    EXPECT_EQ(e[1].bytes[4], 0x9B);
+    EXPECT_TRUE(e[1].masked[5]);
+    EXPECT_FALSE(e[1].masked[14]);
+    EXPECT_TRUE(e[1].masked[15]);
+    EXPECT_EQ(e[2].kind, CaptureEvent::Kind::Speed);
+    EXPECT_EQ(e[2].baudRate, 115200);
+    EXPECT_EQ(e[3].kind, CaptureEvent::Kind::Rx);
+    EXPECT_EQ(e[3].bytes, ack);
+    EXPECT_EQ(e[4].kind, CaptureEvent::Kind::Log);
+    EXPECT_EQ(e[4].text, QStringLiteral("a\\b"));
+}
+
+TEST(ParseCapture, NamesTheLineThatIsMalformed) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"   0.5 TX 00", "line 2: the time is not seconds with six decimals"},
+        {"   0.000000 TX 0G", "line 2: malformed bytes or speed"},
+        {"   0.000000 TX 100", "line 2: malformed bytes or speed"},
+        {"   0.000000 SPEED fast", "line 2: malformed bytes or speed"},
+        {"   0.000000 BREAK", "line 2: unknown event"},
+        {"   0.000000", "line 2: no event after the time"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(nv7::parseCapture(QByteArray("# nv7 wire capture 1\n") + c.line, &error))
+            << c.line;
+        EXPECT_EQ(error, QLatin1String(c.error)) << c.line;
+    }
+}
+
+}  // namespace
