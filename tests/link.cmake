@@ -1,7 +1,8 @@
 nv7_add_test(link_unit_tests unit
     SOURCES unit/link_config_test.cpp unit/link_frame_test.cpp unit/link_transport_test.cpp
             unit/platform_test.cpp unit/enum_com_test.cpp
-            unit/log_file_test.cpp unit/port_access_test.cpp)
+            unit/log_file_test.cpp unit/port_access_test.cpp
+            unit/written_file_test.cpp)
 nv7_add_test(link_component_tests component
     SOURCES component/link_commands_test.cpp component/link_discovery_test.cpp
             component/link_discovery_model_test.cpp)
