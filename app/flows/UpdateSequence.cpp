@@ -257,13 +257,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     Status(QStringLiteral("IFB設定復元中..."));
     display_.setStepTitle(QStringLiteral("設定復元"));
     display_.setAddressText(QString());
-    cont_.ClosePort();
-    ui_.AskPowerCycle();
-    Wait(2000);
-    PortSpeed(kUpdateSpeed);
-    OpenConfiguredPort();
-    Wait(4000);
-    cont_.RxClear();
+    PowerCycleAndReopen();
     const bool restored = BoardUartWithRetry(0);
     cont_.IfRestart();
     cont_.RxClear();
@@ -278,13 +272,9 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     }
 }
 
-void UpdateSequence::RestoreNormal() {
-    ui_.SetResultNote(QStringLiteral("しばらくお待ちください。"));
-    Status(QStringLiteral("ボーレート復元中..."));
-    display_.setStepTitle(QString());
-    display_.setAddressText(QString());
-    cont_.UserBootRestart();
-    Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
+// The port closed, the operator asked to power the R/W off and on, and the
+// port opened again at the update speed with nothing received kept.
+void UpdateSequence::PowerCycleAndReopen() {
     cont_.ClosePort();
     ui_.AskPowerCycle();
     Wait(2000);
@@ -292,6 +282,16 @@ void UpdateSequence::RestoreNormal() {
     OpenConfiguredPort();
     Wait(4000);
     cont_.RxClear();
+}
+
+void UpdateSequence::RestoreNormal() {
+    ui_.SetResultNote(QStringLiteral("しばらくお待ちください。"));
+    Status(QStringLiteral("ボーレート復元中..."));
+    display_.setStepTitle(QString());
+    display_.setAddressText(QString());
+    cont_.UserBootRestart();
+    Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
+    PowerCycleAndReopen();
     display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
     cont_.SetRwSpeed(state_.SavedBaudRate);
     cont_.IfRestart();

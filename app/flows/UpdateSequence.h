@@ -57,6 +57,7 @@ class UpdateSequence {
     void EnterProgramMode();
     void BootSteps();
     void RestoreRewriteWithIfb();
+    void PowerCycleAndReopen();
     void RestoreNormal();
     void QueryVersion();
     void Close();
