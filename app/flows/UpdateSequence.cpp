@@ -112,6 +112,9 @@ bool UpdateSequence::RunUpdate() {
                 PortSpeed(kUpdateSpeed);
                 ok_ = OpenConfiguredPort();
             }
+            // The boot-mode steps may move the port to the boot rate; the
+            // firmware, once restarted, answers at this speed again.
+            linkSpeed_ = cont_.CommX1().baudRate();
             EnterProgramMode();
             BootSteps();
             if (cont_.ReWriteMode && ifbPrepared_)
@@ -265,6 +268,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     if (restored) {
         cont_.ClosePort();
         cont_.FindRwOnPort(QString(), false, true);
+        linkSpeed_ = cont_.CommX1().baudRate();  // where the search found the R/W
         Wait(1000);
     } else {
         state_.FailClass = 6;
@@ -297,6 +301,7 @@ void UpdateSequence::RestoreNormal() {
     cont_.IfRestart();
     cont_.RxClear();
     PortSpeed(state_.SavedBaudRate);
+    linkSpeed_ = state_.SavedBaudRate;
     bool back = OpenConfiguredPort();
     Wait(4000);
     if (back) {
@@ -312,8 +317,12 @@ void UpdateSequence::RestoreNormal() {
 void UpdateSequence::QueryVersion() {
     if (!ok_ || !settings_.UserBootMode)
         return;
+    // The restart goes out at the rate the boot program ran at; the firmware
+    // it starts answers at the link speed, whether step 9 reopened the port
+    // there or had nothing to restore.
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
+    PortSpeed(linkSpeed_);
     cont_.RxClear();
     if (cont_.GetRomVersion(false)) {
         ok_ = true;

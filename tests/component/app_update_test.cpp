@@ -154,6 +154,27 @@ TEST(Update, ASecondUpdateInTheSessionWorksLikeTheFirst) {
     }
 }
 
+// The R/W already at 19200 refuses the speed change, so step 9 has nothing to
+// restore; after the boot program ran at another rate, the version is still
+// asked at the link speed, on the paced line.
+TEST(Update, TheVersionIsAskedAtTheLinkSpeedAfterABootRateOtherThan19200) {
+    for (std::int32_t bootRate : {38400, 115200}) {
+        SimulatedRw rw(RwSetup{Cpu::RX231, false, {"error:rw4E-10:*"}});
+        ASSERT_TRUE(rw.SearchAndEvaluate());
+        rw.cont->FlashWrConfig.BPSspeed = bootRate;
+        rw.memo.clear();
+
+        EXPECT_TRUE(rw.Sequence().RunUpdate()) << bootRate << "\n" << rw.memo.all().toStdString();
+
+        QStringList expected = nv7test::goodNormalRunLog(QStringLiteral("NEW-2.000"));
+        expected.removeAll(QStringLiteral("ボーレート復元 : OK"));
+        EXPECT_EQ(rw.memo.lines, expected) << bootRate;
+        EXPECT_EQ(rw.ui.powerCyclePrompts, 0) << bootRate;
+        EXPECT_TRUE(rw.FlashHoldsImage()) << bootRate;
+        EXPECT_EQ(rw.device->linkSpeed(), 19200u) << bootRate;
+    }
+}
+
 TEST(Update, WithoutRomDataOnlyTheOneLine) {
     SimulatedRw rw(RwSetup{});
     ASSERT_TRUE(rw.SearchAndEvaluate());
