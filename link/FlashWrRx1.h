@@ -225,10 +225,10 @@ class TFlashWrRXCont {
     std::uint16_t RomImageCrc();
     // Loads a ".HEX" or ".MOT" file (extension in any case), then logs
     // "CRC: XXXX". The file is read into a blank image that replaces the
-    // controller's only when the load succeeds. A faulty record fails the
-    // load with the fault in the log (forced) and leaves the image blank and
-    // not loaded; a file that puts no data byte into the ROM window fails
-    // with its reason in the log and leaves the image as it was. A file that
+    // controller's only when the load succeeds. A faulty record, or a file
+    // that puts no data byte into the ROM window, fails the load with the
+    // reason in the log (forced) and leaves the image blank and not loaded,
+    // like every other failed load. A file that
     // is not a regular file, is larger than kRomFileMaxBytes or cannot be
     // read is no exception here: false, with LastRomFileError Unreadable and
     // LastRomFileErrorText naming the file and the reason, for the caller to

@@ -1,6 +1,9 @@
 // The whole update against the device model on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "sim/model/FirmwareLayout.h"
 #include "support/UpdateFixture.h"
 
@@ -187,6 +190,28 @@ TEST(Update, WithoutRomDataOnlyTheOneLine) {
     EXPECT_EQ(rw.ui.resultWindows, 0);
     EXPECT_TRUE(rw.ui.sounds.isEmpty());
     EXPECT_TRUE(rw.display.windowEnabled);
+}
+
+// A file that holds no firmware fails its load like any other: the image
+// loaded before it is not written by the next update.
+TEST(Update, AFileWithoutRomDataLeavesNothingToWrite) {
+    SimulatedRw rw(RwSetup{});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("end_only.HEX"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(":00000001FF\r\n");
+    file.close();
+    EXPECT_FALSE(rw.cont->LoadRomData(path));
+    rw.memo.clear();
+
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(
+        rw.memo.lines,
+        QStringList{QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください")});
+    EXPECT_EQ(rw.ui.resultWindows, 0);
+    EXPECT_EQ(rw.device->romVersion(), "OLD-1.000");
 }
 
 TEST(Update, AMissingAccessSettingStopsBeforeAnythingIsSent) {
