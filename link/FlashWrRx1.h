@@ -179,8 +179,9 @@ class TFlashWrRXCont {
 
   private:  // boot mode
     std::uint8_t PeekByte(std::int32_t index) const;
-    // Drops the rest of a rejected reply as it comes in; always false.
-    bool RejectReply();
+    // Drops the rest of a rejected reply as it comes in, within what is left
+    // of the running operation's limitMs; always false.
+    bool RejectReply(std::uint32_t limitMs);
     bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
                           bool quiet = false);
     void SetGauge(std::uint64_t done, std::uint64_t total) { SetGauge(done, total, done, total); }
