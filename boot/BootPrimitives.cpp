@@ -31,8 +31,10 @@ bool TFlashWrRXCont::WaitRxCount(std::uint32_t timeoutMs, std::int32_t count) {
 
 bool TFlashWrRXCont::WaitAck(std::uint8_t expected, std::uint32_t timeoutMs) {
     TickTimeout(0, timeoutMs);
+    ackAnswered_ = false;
     if (!PollRxCount(timeoutMs, 1, false))
         return false;
+    ackAnswered_ = true;
     if (RxByte() == expected)
         return true;
     // Anything else opens an error response; its code follows on the same timer.

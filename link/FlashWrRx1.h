@@ -120,6 +120,8 @@ class TFlashWrRXCont {
     static std::uint8_t BootSum(const std::uint8_t* bytes, std::size_t count);
     bool WaitRxCount(std::uint32_t timeoutMs, std::int32_t count);
     bool WaitAck(std::uint8_t expected, std::uint32_t timeoutMs);
+    // Whether the last WaitAck heard any byte: a refusal, unlike silence.
+    bool AckAnswered() const { return ackAnswered_; }
     bool ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length,
                         std::uint8_t* buffer);
     bool ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length);
@@ -196,6 +198,7 @@ class TFlashWrRXCont {
     bool VerifyBlock(std::uint32_t address, const std::uint8_t* block, bool userBoot);
 
     std::array<std::uint8_t, kReplyBufferBytes> replyBuffer_{};
+    bool ackAnswered_ = false;  // the last WaitAck heard a byte, ACK or not
 
   public:
     // ---- search for the R/W ----------------------------------------------
@@ -261,6 +264,9 @@ class TFlashWrRXCont {
     bool LinkReady = false;
     // Set by SetProgMode when the R/W answered its request with a refusal.
     bool ProgModeRefused = false;
+    // Set by IdCodeCheck when it failed and the R/W answered an ID code it
+    // was sent with something other than its ACK.
+    bool IdCodeRefused = false;
     bool ReWriteMode = false;
     QString LinkMessage;
     std::array<char, 10> RomVersion{};  // 9 characters and a terminating zero

@@ -234,7 +234,9 @@ void UpdateSequence::BootSteps() {
                 break;
             case 1:
                 ok_ = cont_.IdCodeCheck(userBoot);
-                codeRefused_ = !ok_;
+                // Only a code the R/W was sent and turned down points at the
+                // settings file; a failed transition before it does not.
+                codeRefused_ = cont_.IdCodeRefused;
                 break;
             case 2:
                 ok_ = cont_.EraseUserArea(userBoot);
