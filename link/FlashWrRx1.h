@@ -297,6 +297,10 @@ class TFlashWrRXCont {
     bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
     bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn);
     bool BringRwFrameToFront(const RwReplyShape& shape);
+    std::vector<std::uint8_t> UnreadBytes() const;
+    // The forced line about a reply that is whole by its LEN but not taken;
+    // secretData masks what follows the echoed sub-command.
+    void LogMismatchedReply(const RwReplyShape& shape, bool secretData);
     bool TakeResponseAccepted();
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);

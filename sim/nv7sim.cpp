@@ -64,6 +64,9 @@ const char kUsage[] =
     "                    arg: error code in hex (error), model name (model),\n"
     "                    bytes the reply loses at its end (cut, default 1)\n"
     "                    e.g. error:boot-59@FFFFB000::51  noanswer:rw-93:2  badcrc\n"
+    "  --reply-sum FROM  where the R/W's reply SUM starts: stx (default, as the tool\n"
+    "                    expects) or address (a R/W that frames its replies\n"
+    "                    another way; the tool logs each such reply and finds none)\n"
     "  --help            show this text\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
@@ -188,6 +191,11 @@ Options parseOptions(int argc, char** argv) {
             options.line.seed = numberOption(arg, value(i), 0, 0xFFFFFFFFu);
         } else if (arg == "--trace") {
             options.traceFile = value(i);
+        } else if (arg == "--reply-sum") {
+            const std::string from = value(i);
+            if (from != "stx" && from != "address")
+                usageError("--reply-sum takes stx or address");
+            options.config.replySumFromAddress = from == "address";
         } else if (arg == "--fault") {
             std::string problem;
             auto fault = nv7sim::parseFaultSpec(value(i), &problem);

@@ -60,7 +60,8 @@ struct RwSetup {
     std::vector<std::string> faults{};  // in the simulator's text form
     std::uint32_t rwSpeed = 19200;      // the R/W's link speed at power-on
     std::string modelName = "K505     ";
-    nv7sim::LineShape line{};  // how the host's adapter hands bytes over
+    nv7sim::LineShape line{};          // how the host's adapter hands bytes over
+    bool replySumFromAddress = false;  // the R/W sums its replies from the address byte
 };
 
 class SimulatedRw {
