@@ -301,6 +301,9 @@ class TFlashWrRXCont {
     // The forced line about a reply that is whole by its LEN but not taken;
     // secretData masks what follows the echoed sub-command.
     void LogMismatchedReply(const RwReplyShape& shape, bool secretData);
+    // SetProgMode's wait: a whole reply frame, or a reply head of six bytes
+    // from STX; length is how many bytes from the read position it takes.
+    bool WaitProgModeReply(std::size_t& length);
     bool TakeResponseAccepted();
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);
