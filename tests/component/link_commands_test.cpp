@@ -419,6 +419,26 @@ TEST_F(Commands, SetProgModeTakesASixByteHeadAndAWholeFrameWhole) {
     }
 }
 
+// A reply to the switch whole by its LEN but with another SUM is no answer;
+// its line shows the frame, but nothing of what follows the echoed
+// sub-command, should the R/W echo the code.
+TEST_F(Commands, SetProgModesMismatchedReplyIsLoggedWithoutTheCode) {
+    Bytes payload{0x9B};
+    for (char ch : QByteArray("NV7PROG01"))
+        payload.push_back(static_cast<std::uint8_t>(ch));
+    Bytes echo = rwReply(0x30, payload);
+    echo[echo.size() - 2] = static_cast<std::uint8_t>(echo[echo.size() - 2] - 0x02);
+    device->replyNext(echo);
+    cont->fDispDebugInfo = false;
+    EXPECT_TRUE(cont->SetProgMode());
+    EXPECT_FALSE(cont->ProgModeRefused);
+    ASSERT_EQ(memo.lines.size(), 1);
+    EXPECT_EQ(memo.lines[0],
+              QStringLiteral("応答フレーム不一致: LEN どおりに揃っていますが SUM が違います。"
+                             "応答なしとして扱います: 02 00 30 0A 9B ** ** ** ** ** ** ** ** ** "
+                             "03 ** 0D "));
+}
+
 TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {
     build([] {
         return nv7::parseAccessSettings("[access]\nProgramModeCode=TOO-LONG-CODE\n",
