@@ -69,7 +69,7 @@ bool TFlashWrRXCont::BootConnect() {
 
 namespace {
 
-enum class IdCodeResult { Accepted, Rejected, Unusable };
+enum class IdCodeResult { Accepted, Refused, Unanswered, Unusable };
 
 }  // namespace
 
@@ -97,20 +97,27 @@ static IdCodeResult sendIdCode(TFlashWrRXCont& cont, const AccessSettings& acces
     volatile std::uint8_t* wipe = bytes.data();
     for (std::size_t i = 0; i < bytes.size(); ++i)
         wipe[i] = 0;
-    return accepted ? IdCodeResult::Accepted : IdCodeResult::Rejected;
+    if (accepted)
+        return IdCodeResult::Accepted;
+    return cont.AckAnswered() ? IdCodeResult::Refused : IdCodeResult::Unanswered;
 }
 
 bool TFlashWrRXCont::IdCodeCheck(bool userBoot) {
+    IdCodeRefused = false;
     std::uint8_t state = 0;
     bool ok = ProgEraseTransition(state);
     if (ok && state == kBootStateIdCodeWanted) {
         const AccessSettings access = ReadAccessSettings();
         // The user boot program holds ID code 1, the boot program code 2;
-        // a rejected code gets the other, a code that cannot be sent ends it.
+        // a code not accepted gets the other, a code that cannot be sent ends it.
         IdCodeResult result = sendIdCode(*this, access, userBoot ? 1 : 2);
-        if (result == IdCodeResult::Rejected)
+        bool refused = result == IdCodeResult::Refused;
+        if (result == IdCodeResult::Refused || result == IdCodeResult::Unanswered) {
             result = sendIdCode(*this, access, userBoot ? 2 : 1);
+            refused = refused || result == IdCodeResult::Refused;
+        }
         ok = result == IdCodeResult::Accepted;
+        IdCodeRefused = !ok && refused;
     }
     if (!ok)
         AddLog(QStringLiteral("NG: ID コードチェック"));

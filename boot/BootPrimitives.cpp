@@ -31,8 +31,10 @@ bool TFlashWrRXCont::WaitRxCount(std::uint32_t timeoutMs, std::int32_t count) {
 
 bool TFlashWrRXCont::WaitAck(std::uint8_t expected, std::uint32_t timeoutMs) {
     TickTimeout(0, timeoutMs);
+    ackAnswered_ = false;
     if (!PollRxCount(timeoutMs, 1, false))
         return false;
+    ackAnswered_ = true;
     if (RxByte() == expected)
         return true;
     // Anything else opens an error response; its code follows on the same timer.
@@ -49,14 +51,14 @@ bool TFlashWrRXCont::ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeou
     if (!PollRxCount(timeoutMs, 2, true))
         return false;
     if (PeekByte(0) != replyCode)
-        return RejectReply();
+        return RejectReply(timeoutMs);
     const std::int32_t frameLength = PeekByte(1) + 3;
     if (!PollRxCount(timeoutMs, frameLength, false))
         return false;
     length = frameLength;
     for (std::int32_t i = 0; i < frameLength; ++i)
         buffer[i] = RxByte();
-    return BootSum(buffer, frameLength - 1) == buffer[frameLength - 1] || RejectReply();
+    return BootSum(buffer, frameLength - 1) == buffer[frameLength - 1] || RejectReply(timeoutMs);
 }
 
 bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs,
@@ -66,13 +68,13 @@ bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeout
     if (!PollRxCount(timeoutMs, 5, false))
         return false;
     if (PeekByte(0) != replyCode)
-        return RejectReply();
+        return RejectReply(timeoutMs);
     std::uint32_t size = 0;
     for (std::int32_t i = 1; i <= 4; ++i)
         size = (size << 8) | PeekByte(i);
     // A frame that the reply buffer cannot hold is refused before any byte is copied.
     if (size > kReplyBufferBytes - kLongReplyOverhead)
-        return RejectReply();
+        return RejectReply(timeoutMs);
     const auto frameLength = static_cast<std::int32_t>(size + kLongReplyOverhead);
     if (!PollRxCount(timeoutMs, frameLength, false))
         return false;
@@ -80,15 +82,15 @@ bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeout
     for (std::int32_t i = 0; i < frameLength; ++i)
         replyBuffer_[i] = RxByte();
     return BootSum(replyBuffer_.data(), frameLength - 1) == replyBuffer_[frameLength - 1] ||
-           RejectReply();
+           RejectReply(timeoutMs);
 }
 
 // A reply that is not the awaited one may still be coming in. Its rest must
 // not become the head of the next command's reply, so let the line fall
-// quiet and drop what came; bounded, so a chattering line cannot hold us.
-bool TFlashWrRXCont::RejectReply() {
-    const std::uint32_t start = processClock().tickCount();
-    std::uint32_t quietSince = start;
+// quiet and drop what came; bounded by what is left of the operation's own
+// limit (its timer is still running), so a chattering line cannot stretch it.
+bool TFlashWrRXCont::RejectReply(std::uint32_t limitMs) {
+    std::uint32_t quietSince = processClock().tickCount();
     for (;;) {
         if (pump_)
             pump_->processMessages();
@@ -98,8 +100,7 @@ bool TFlashWrRXCont::RejectReply() {
             RxClear();
             quietSince = now;
         }
-        if (TickElapsed(now, quietSince, kQuietLineMs) ||
-            TickElapsed(now, start, kBootReplyLimitMs))
+        if (TickElapsed(now, quietSince, kQuietLineMs) || TickTimeout(1, limitMs))
             return false;
     }
 }

@@ -18,6 +18,10 @@
 //   earliest one when the bytes came at once), and one of the right shape
 //   that came in time is accepted where only accepted frames are awaited;
 // - a command that accepts no reply leaves the values it would have set;
+// - a frame named as whole by its LEN but not taken is whole by its LEN and
+//   not of the awaited shape;
+// - the program-mode request's reply is a whole frame or, when none comes,
+//   six bytes from STX, but never a frame whole by its LEN with another SUM;
 // - every command ends within its time bound, the log shows version and model
 //   only as printable text, and the program-mode code reaches the log neither
 //   as text nor as bytes.
@@ -83,6 +87,20 @@ std::size_t frameLength(const Bytes& bytes, std::size_t start) {
     return bytes[start + 3] + std::size_t{7};
 }
 
+// A frame named as whole by its LEN but not taken is whole by its LEN, and
+// not one that FindRwFrame takes for the shape.
+void checkMismatchedFrame(const Bytes& bytes, const RwReplyShape& shape) {
+    const auto mismatch = nv7::FindMismatchedRwFrame(bytes.data(), bytes.size(), shape);
+    if (!mismatch)
+        return;
+    const std::size_t start = mismatch->span.offset;
+    const std::size_t length = mismatch->span.length;
+    FUZZ_CHECK(start + length <= bytes.size() && length == frameLength(bytes, start));
+    FUZZ_CHECK(bytes[start] == nv7::kStx && bytes[start + length - 3] == nv7::kEtx &&
+               bytes[start + length - 1] == nv7::kCr);
+    FUZZ_CHECK(!wholeFrameAt(bytes, start, shape));
+}
+
 void checkFindRwFrame(const Bytes& bytes, std::uint8_t minLength, std::uint8_t echo,
                       std::uint8_t flags) {
     RwReplyShape shape;
@@ -90,6 +108,7 @@ void checkFindRwFrame(const Bytes& bytes, std::uint8_t minLength, std::uint8_t e
     shape.echo = (flags & 0x02) ? echo : -1;
     shape.acceptedOnly = (flags & 0x01) != 0;
     const auto found = nv7::FindRwFrame(bytes.data(), bytes.size(), shape);
+    checkMismatchedFrame(bytes, shape);
     const std::vector<std::size_t> starts = frameStarts(bytes, shape);
     FUZZ_CHECK(found.has_value() == !starts.empty());
     if (!found)
@@ -239,14 +258,34 @@ bool showsProgramModeCode(const QString& line) {
 
 void checkSetProgMode(FuzzedController& k, const Reply& reply) {
     FUZZ_CHECK(k.cont->SetProgMode());  // true whenever the code was sent
+    const Bytes& bytes = reply.bytes;
     const std::vector<std::size_t> starts = reply.starts({6});
+    // Six bytes from STX are the reply too when no whole frame comes; a frame
+    // whole by its LEN with another SUM is no reply at all.
+    std::vector<std::size_t> heads;
+    bool otherSum = false;
+    for (std::size_t start = 0; start < bytes.size(); ++start) {
+        if (bytes[start] != nv7::kStx || start + 6 > bytes.size())
+            continue;
+        heads.push_back(start);
+        const std::size_t length = start + 7 <= bytes.size() ? frameLength(bytes, start) : 0;
+        if (length != 0 && start + length <= bytes.size() &&
+            bytes[start + length - 3] == nv7::kEtx && bytes[start + length - 1] == nv7::kCr &&
+            bytes[start + length - 2] != nv7::RwSum(bytes.data() + start, length - 2))
+            otherSum = true;
+    }
+    auto refusedAt = [&](std::size_t start) { return bytes[start + 2] != nv7::kResponseAccepted; };
     if (k.cont->ProgModeRefused)
-        FUZZ_CHECK(std::any_of(starts.begin(), starts.end(), [&](std::size_t start) {
-            return reply.bytes[start + 2] != nv7::kResponseAccepted;
-        }));
-    if (reply.cameAtOnce())
-        FUZZ_CHECK(k.cont->ProgModeRefused ==
-                   (!starts.empty() && reply.bytes[starts.front() + 2] != nv7::kResponseAccepted));
+        FUZZ_CHECK(std::any_of(starts.begin(), starts.end(), refusedAt) ||
+                   std::any_of(heads.begin(), heads.end(), refusedAt));
+    if (reply.cameAtOnce()) {
+        bool refused = false;
+        if (!starts.empty())
+            refused = refusedAt(starts.front());
+        else if (!otherSum && !heads.empty())
+            refused = refusedAt(heads.front());
+        FUZZ_CHECK(k.cont->ProgModeRefused == refused);
+    }
     // Unless the R/W itself sent those bytes, which its receive line shows.
     const Bytes code = {'N', 'V', '7', 'P', 'R', 'O', 'G', '0', '1'};
     const bool sentByTheRw = std::search(reply.bytes.begin(), reply.bytes.end(), code.begin(),

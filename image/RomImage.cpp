@@ -24,25 +24,20 @@ RomImageStream blankImageLike(const RomImageStream& image) {
 }
 
 // The end of either parser.
-// - A faulty record: the fault goes to the log and the image is left blank
-//   and not loaded, so that nothing half read, and not the image from before
-//   either, can be programmed in the belief that it is the file's.
-// - No data byte in the ROM window: the file holds no firmware at all; the
-//   image and RomDataLoaded stay as they were.
+// - A faulty record, or no data byte in the ROM window: the reason goes to
+//   the log and the image is left blank and not loaded, so that nothing half
+//   read, and not the image from before either, can be programmed in the
+//   belief that it is the file's.
 // - Otherwise the read image replaces the controller's.
 bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result,
                     RomImageStream&& loaded) {
-    if (!result.ok) {
-        cont.AddLog(result.fault, true);
-        if (result.outOfRange && cont.Messages() != nullptr)
+    if (!result.ok || result.total == 0) {
+        cont.AddLog(result.ok ? kNoDataText : result.fault, true);
+        if (!result.ok && result.outOfRange && cont.Messages() != nullptr)
             cont.Messages()->showMessage(kOutOfRangeMessage);
         cont.RomImage.fill(0xFF);
         cont.RomImage.seek(0);
         cont.RomDataLoaded = false;
-        return false;
-    }
-    if (result.total == 0) {
-        cont.AddLog(kNoDataText, true);
         return false;
     }
     cont.RomImage = std::move(loaded);

@@ -124,6 +124,8 @@ class TFlashWrRXCont {
     static std::uint8_t BootSum(const std::uint8_t* bytes, std::size_t count);
     bool WaitRxCount(std::uint32_t timeoutMs, std::int32_t count);
     bool WaitAck(std::uint8_t expected, std::uint32_t timeoutMs);
+    // Whether the last WaitAck heard any byte: a refusal, unlike silence.
+    bool AckAnswered() const { return ackAnswered_; }
     bool ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length,
                         std::uint8_t* buffer);
     bool ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length);
@@ -183,8 +185,9 @@ class TFlashWrRXCont {
 
   private:  // boot mode
     std::uint8_t PeekByte(std::int32_t index) const;
-    // Drops the rest of a rejected reply as it comes in; always false.
-    bool RejectReply();
+    // Drops the rest of a rejected reply as it comes in, within what is left
+    // of the running operation's limitMs; always false.
+    bool RejectReply(std::uint32_t limitMs);
     bool SendFrameWaitAck(const std::uint8_t* frame, std::size_t size, std::uint8_t ack,
                           const SecretBytes* secrets = nullptr);
     void SetGauge(std::uint64_t done, std::uint64_t total) { SetGauge(done, total, done, total); }
@@ -199,6 +202,7 @@ class TFlashWrRXCont {
     bool VerifyBlock(std::uint32_t address, const std::uint8_t* block, bool userBoot);
 
     std::array<std::uint8_t, kReplyBufferBytes> replyBuffer_{};
+    bool ackAnswered_ = false;  // the last WaitAck heard a byte, ACK or not
 
   public:
     // ---- search for the R/W ----------------------------------------------
@@ -229,10 +233,10 @@ class TFlashWrRXCont {
     std::uint16_t RomImageCrc();
     // Loads a ".HEX" or ".MOT" file (extension in any case), then logs
     // "CRC: XXXX". The file is read into a blank image that replaces the
-    // controller's only when the load succeeds. A faulty record fails the
-    // load with the fault in the log (forced) and leaves the image blank and
-    // not loaded; a file that puts no data byte into the ROM window fails
-    // with its reason in the log and leaves the image as it was. A file that
+    // controller's only when the load succeeds. A faulty record, or a file
+    // that puts no data byte into the ROM window, fails the load with the
+    // reason in the log (forced) and leaves the image blank and not loaded,
+    // like every other failed load. A file that
     // is not a regular file, is larger than kRomFileMaxBytes or cannot be
     // read is no exception here: false, with LastRomFileError Unreadable and
     // LastRomFileErrorText naming the file and the reason, for the caller to
@@ -264,6 +268,9 @@ class TFlashWrRXCont {
     bool LinkReady = false;
     // Set by SetProgMode when the R/W answered its request with a refusal.
     bool ProgModeRefused = false;
+    // Set by IdCodeCheck when it failed and the R/W answered an ID code it
+    // was sent with something other than its ACK.
+    bool IdCodeRefused = false;
     bool ReWriteMode = false;
     QString LinkMessage;
     std::array<char, 10> RomVersion{};  // 9 characters and a terminating zero
@@ -294,6 +301,13 @@ class TFlashWrRXCont {
     bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
     bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn);
     bool BringRwFrameToFront(const RwReplyShape& shape);
+    std::vector<std::uint8_t> UnreadBytes() const;
+    // The forced line about a reply that is whole by its LEN but not taken;
+    // secretData masks what follows the echoed sub-command.
+    void LogMismatchedReply(const RwReplyShape& shape, bool secretData);
+    // SetProgMode's wait: a whole reply frame, or a reply head of six bytes
+    // from STX; length is how many bytes from the read position it takes.
+    bool WaitProgModeReply(std::size_t& length);
     bool TakeResponseAccepted();
     void TakeBytes(std::uint8_t* into, std::size_t count);
     void DropBytes(std::size_t count);

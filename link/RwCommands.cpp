@@ -4,6 +4,7 @@
 
 #include "link/FlashWrRx1.h"
 #include "link/RwFrame.h"
+#include "platform/Clock.h"
 
 namespace nv7 {
 
@@ -11,6 +12,11 @@ namespace {
 
 constexpr std::uint32_t kReplyLimitMs = 1000;
 constexpr std::uint32_t kProgModeLimitMs = 1500;
+// The part of the program-mode reply that decides: STX, address, command,
+// LEN, the response code among them.
+constexpr std::size_t kProgModeHeadLength = 6;
+// Longer than an adapter's latency timer (16 ms at most) holds bytes back.
+constexpr std::uint32_t kQuietLineMs = 40;
 constexpr std::uint32_t kRestartPauseMs = 500;
 
 // Sub-commands.
@@ -330,15 +336,56 @@ bool TFlashWrRXCont::SetProgMode() {
     std::fill(frame.begin(), frame.end(), 0);
     std::fill(payload.begin(), payload.end(), 0);
 
-    if (!WaitRwFrame(kProgModeLimitMs, {6})) {
+    std::size_t length = 0;
+    if (!WaitProgModeReply(length)) {
+        LogMismatchedReply({kProgModeHeadLength}, true);
         AddLog(QStringLiteral("Time Over(10)"));
         return true;
     }
-    std::uint8_t reply[6];
-    TakeBytes(reply, 6);
-    ProgModeRefused = reply[2] != kResponseAccepted;
-    AddLog(reply[2] == kResponseAccepted ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"));
+    std::uint8_t head[3];
+    TakeBytes(head, 3);
+    DropBytes(length - 3);
+    ProgModeRefused = head[2] != kResponseAccepted;
+    AddLog(head[2] == kResponseAccepted ? QStringLiteral("ACK Recieve") : QStringLiteral("Error"));
     return true;
+}
+
+// The R/W may answer the switch with no more than the six bytes that the
+// request's reply was always read by, and then talk boot mode. A whole frame
+// is taken whole; six bytes from STX that no whole frame follows are taken
+// as the reply once the line has fallen quiet (an adapter's latency timer
+// may hold the rest back a little), or when the limit comes with them in.
+// A frame whole by its LEN whose SUM differs is no head: it is no answer.
+bool TFlashWrRXCont::WaitProgModeReply(std::size_t& length) {
+    const RwReplyShape wholeFrame{kProgModeHeadLength};
+    std::int32_t seen = -1;
+    std::uint32_t lastArrival = 0;
+    auto headIn = [&]() -> bool {
+        const std::vector<std::uint8_t> bytes = UnreadBytes();
+        const auto stx = std::find(bytes.begin(), bytes.end(), kStx);
+        if (bytes.end() - stx < static_cast<std::ptrdiff_t>(kProgModeHeadLength))
+            return false;
+        if (FindMismatchedRwFrame(bytes.data(), bytes.size(), wholeFrame))
+            return false;
+        DropBytes(static_cast<std::size_t>(stx - bytes.begin()));
+        length = kProgModeHeadLength;
+        return true;
+    };
+    auto replyIn = [&]() -> bool {
+        if (BringRwFrameToFront(wholeFrame)) {
+            length = static_cast<std::size_t>(ring_.peek(3)) + 7;
+            return true;
+        }
+        const std::uint32_t now = processClock().tickCount();
+        if (RxCount() != seen) {
+            seen = RxCount();
+            lastArrival = now;
+            return false;
+        }
+        return TickElapsed(now, lastArrival, kQuietLineMs) && headIn();
+    };
+    TickTimeout(0, kProgModeLimitMs);
+    return PollUntil(kProgModeLimitMs, false, replyIn) || headIn();
 }
 
 QString ShownText(const char* text) {

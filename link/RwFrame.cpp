@@ -35,25 +35,65 @@ SecretBytes RwFrameSecret(const std::vector<std::uint8_t>& frame, std::size_t co
     return secrets;
 }
 
+namespace {
+
+constexpr std::size_t kOverhead = 7;  // STX, address, code, LEN, ETX, SUM, CR
+
+// The length of the frame at start when it is whole by its LEN: STX there,
+// and ETX and CR where LEN puts them; 0 otherwise.
+std::size_t wholeByLength(const std::uint8_t* bytes, std::size_t count, std::size_t start) {
+    if (start + kOverhead > count || bytes[start] != kStx)
+        return 0;
+    const std::size_t length = bytes[start + 3] + kOverhead;
+    if (start + length > count)
+        return 0;
+    const std::uint8_t* frame = bytes + start;
+    if (frame[length - 3] != kEtx || frame[length - 1] != kCr)
+        return 0;
+    return length;
+}
+
+// Why a frame whole by its LEN does not do for the shape; nothing when it does.
+std::optional<RwReplyMismatch::Kind> mismatchOf(const std::uint8_t* frame, std::size_t length,
+                                                const RwReplyShape& shape) {
+    if (frame[length - 2] != RwSum(frame, length - 2))
+        return RwReplyMismatch::Kind::SumDiffers;
+    if (length < shape.minLength)
+        return RwReplyMismatch::Kind::TooShort;
+    if (shape.echo >= 0 && (length <= kOverhead || frame[4] != shape.echo))
+        return RwReplyMismatch::Kind::OtherEcho;
+    if (shape.acceptedOnly && frame[2] != kResponseAccepted)
+        return RwReplyMismatch::Kind::Refused;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<RwFrameSpan> FindRwFrame(const std::uint8_t* bytes, std::size_t count,
                                        const RwReplyShape& shape) {
-    constexpr std::size_t kOverhead = 7;  // STX, address, code, LEN, ETX, SUM, CR
     for (std::size_t start = 0; start + kOverhead <= count; ++start) {
-        if (bytes[start] != kStx)
+        const std::size_t length = wholeByLength(bytes, count, start);
+        if (length != 0 && !mismatchOf(bytes + start, length, shape))
+            return RwFrameSpan{start, length};
+    }
+    return std::nullopt;
+}
+
+std::optional<RwReplyMismatch> FindMismatchedRwFrame(const std::uint8_t* bytes, std::size_t count,
+                                                     const RwReplyShape& shape) {
+    for (std::size_t start = 0; start + kOverhead <= count; ++start) {
+        const std::size_t length = wholeByLength(bytes, count, start);
+        if (length == 0)
             continue;
-        const std::size_t length = bytes[start + 3] + kOverhead;
-        if (start + length > count || length < shape.minLength)
+        const auto kind = mismatchOf(bytes + start, length, shape);
+        if (!kind)
             continue;
-        const std::uint8_t* frame = bytes + start;
-        const std::size_t etx = length - 3;
-        if (frame[etx] != kEtx || frame[length - 1] != kCr ||
-            frame[length - 2] != RwSum(frame, etx + 1))
-            continue;
-        if (shape.echo >= 0 && (length <= kOverhead || frame[4] != shape.echo))
-            continue;
-        if (shape.acceptedOnly && frame[2] != kResponseAccepted)
-            continue;
-        return RwFrameSpan{start, length};
+        RwReplyMismatch mismatch;
+        mismatch.kind = *kind;
+        mismatch.span = {start, length};
+        mismatch.sumReceived = bytes[start + length - 2];
+        mismatch.sumOverStxToEtx = RwSum(bytes + start, length - 2);
+        return mismatch;
     }
     return std::nullopt;
 }

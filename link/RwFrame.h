@@ -53,4 +53,21 @@ struct RwReplyShape {
 std::optional<RwFrameSpan> FindRwFrame(const std::uint8_t* bytes, std::size_t count,
                                        const RwReplyShape& shape);
 
+// A reply that is whole by its LEN (STX, and ETX and CR where LEN puts them)
+// but that the command cannot take: its SUM is not the sum over STX..ETX, or
+// its shape is not the awaited one (too short, another echo, a refusal where
+// only an accepted reply will do).
+struct RwReplyMismatch {
+    enum class Kind { SumDiffers, TooShort, OtherEcho, Refused };
+    Kind kind = Kind::SumDiffers;
+    RwFrameSpan span;
+    std::uint8_t sumReceived = 0;
+    std::uint8_t sumOverStxToEtx = 0;
+};
+
+// The earliest frame among the bytes that is whole by its LEN but not one
+// that FindRwFrame takes for the shape; nothing when there is none.
+std::optional<RwReplyMismatch> FindMismatchedRwFrame(const std::uint8_t* bytes, std::size_t count,
+                                                     const RwReplyShape& shape);
+
 }  // namespace nv7

@@ -246,19 +246,81 @@ bool TFlashWrRXCont::WaitReply(std::uint32_t limitMs, std::int32_t count) {
 
 bool TFlashWrRXCont::WaitRwFrame(std::uint32_t limitMs, const RwReplyShape& shape) {
     TickTimeout(0, limitMs);
-    return PollUntil(limitMs, false, [&] { return BringRwFrameToFront(shape); });
+    if (PollUntil(limitMs, false, [&] { return BringRwFrameToFront(shape); }))
+        return true;
+    LogMismatchedReply(shape, false);
+    return false;
+}
+
+std::vector<std::uint8_t> TFlashWrRXCont::UnreadBytes() const {
+    const std::int32_t unread = RxCount();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(unread));
+    for (std::int32_t i = 0; i < unread; ++i)
+        bytes[static_cast<std::size_t>(i)] = ring_.peek(i);
+    return bytes;
+}
+
+namespace {
+
+QString hexByte(std::uint8_t byte) {
+    return QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+QString mismatchReason(const RwReplyMismatch& mismatch, const RwReplyShape& shape,
+                       const std::uint8_t* frame) {
+    switch (mismatch.kind) {
+        case RwReplyMismatch::Kind::SumDiffers:
+            return QStringLiteral(
+                       "LEN どおりに揃っていますが SUM が違います（受信 %1、STX～ETX の和 %2）")
+                .arg(hexByte(mismatch.sumReceived), hexByte(mismatch.sumOverStxToEtx));
+        case RwReplyMismatch::Kind::TooShort:
+            return QStringLiteral("%1 バイトしかありません（%2 バイト以上を待っています）")
+                .arg(mismatch.span.length)
+                .arg(shape.minLength);
+        case RwReplyMismatch::Kind::OtherEcho:
+            return QStringLiteral("サブコマンド %1 への応答ではありません（エコー %2）")
+                .arg(hexByte(static_cast<std::uint8_t>(shape.echo)),
+                     mismatch.span.length > 7 ? hexByte(frame[4]) : QStringLiteral("なし"));
+        case RwReplyMismatch::Kind::Refused:
+            return QStringLiteral("受け付けられていません（応答コード %1）").arg(hexByte(frame[2]));
+    }
+    return QString();
+}
+
+}  // namespace
+
+// When the wait ended without a reply the command takes, but a frame whole by
+// its LEN is there, say so once, forced, with its bytes: at a first R/W whose
+// framing differs from ours this line is what an engineer needs. A frame
+// that answers a request carrying a code shows nothing past its echoed
+// sub-command but ETX and CR.
+void TFlashWrRXCont::LogMismatchedReply(const RwReplyShape& shape, bool secretData) {
+    const std::vector<std::uint8_t> bytes = UnreadBytes();
+    const std::optional<RwReplyMismatch> mismatch =
+        FindMismatchedRwFrame(bytes.data(), bytes.size(), shape);
+    if (!mismatch)
+        return;
+    const std::uint8_t* frame = bytes.data() + mismatch->span.offset;
+    const std::size_t length = mismatch->span.length;
+    QString dump;
+    for (std::size_t i = 0; i < length; ++i) {
+        const bool masked = secretData && i >= 5 && i != length - 3 && i != length - 1;
+        dump += (masked ? QStringLiteral("**") : hexByte(frame[i])) + QLatin1Char(' ');
+    }
+    QString reason = mismatchReason(*mismatch, shape, frame);
+    if (secretData && mismatch->kind == RwReplyMismatch::Kind::SumDiffers)
+        reason = QStringLiteral("LEN どおりに揃っていますが SUM が違います");
+    AddLog(QStringLiteral("応答フレーム不一致: %1。応答なしとして扱います: %2").arg(reason, dump),
+           true);
 }
 
 // A reply is taken by its frame, never by its place in the ring: bytes that
 // come late from an earlier exchange, or noise, sit in front of it and are
 // dropped here; the whole frame, CR included, is in before the command reads.
 bool TFlashWrRXCont::BringRwFrameToFront(const RwReplyShape& shape) {
-    const std::int32_t unread = RxCount();
-    if (unread < static_cast<std::int32_t>(shape.minLength))
+    if (RxCount() < static_cast<std::int32_t>(shape.minLength))
         return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(unread));
-    for (std::int32_t i = 0; i < unread; ++i)
-        bytes[static_cast<std::size_t>(i)] = ring_.peek(i);
+    const std::vector<std::uint8_t> bytes = UnreadBytes();
     const std::optional<RwFrameSpan> frame = FindRwFrame(bytes.data(), bytes.size(), shape);
     if (!frame)
         return false;

@@ -1,6 +1,6 @@
 #include "platform/LogFile.h"
 
-#include <QSaveFile>
+#include "platform/RegularFile.h"
 
 namespace nv7 {
 
@@ -32,20 +32,11 @@ QString LogFileText(const LogFileHeader& header, const QStringList& lines) {
 bool WriteLogFile(const QString& path, const LogFileHeader& header, const QStringList& lines,
                   QString& error) {
     // A save that fails half-way must not leave a cut log that looks whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error =
-            QStringLiteral("ログファイル %1 を書き込めません: %2").arg(path, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = LogFileText(header, lines).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error =
-            QStringLiteral("ログファイル %1 を書き込めません: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (writeWholeFile(path, LogFileText(header, lines).toUtf8(), reason))
+        return true;
+    error = QStringLiteral("ログファイル ") + reason;
+    return false;
 }
 
 }  // namespace nv7

@@ -76,6 +76,10 @@ PortsVariable parsePortsVariable(const QString& value) {
         entry.fromEnvironment = true;
         result.entries << entry;
     }
+    // Set to something, it must name a port: blanks or separators alone
+    // would leave --port COM1 to whatever the system lists first.
+    if (!value.isEmpty() && result.entries.isEmpty() && problems.isEmpty())
+        problems << QStringLiteral("ポートが一つも書かれていません");
     if (!problems.isEmpty()) {
         result.entries.clear();
         result.error =

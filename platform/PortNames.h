@@ -67,7 +67,9 @@ struct PortsVariable {
     QString error;
 };
 
-// Parses NV7UPDATE_PORTS. Empty entries (a trailing ';') are allowed.
+// Parses NV7UPDATE_PORTS. Empty entries (a trailing ';') are allowed, but a
+// value that is not empty must name at least one port: only blanks or
+// separators (";;;;") are malformed. An empty value is as good as none.
 PortsVariable parsePortsVariable(const QString& value);
 
 // "COM" followed by a number from 1 to 255 without leading zeros, exactly as

@@ -12,6 +12,24 @@ namespace nv7 {
 // reason naming the file in error, when refused or not opened.
 bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString& error);
 
+// Writes bytes to path as a whole. A regular file, or a new one, is written
+// beside its place and renamed over it, so a reader finds the old content or
+// the new, never half of it; a symbolic link is followed to the file it names.
+// A character device or a FIFO is written in place and never renamed over:
+// renaming would put a plain file where the device was (as root, in place of
+// /dev/null). A directory, a block device, a socket and a FIFO without a
+// reader are refused. False, with a reason naming the file, when refused or
+// not written; a write that makes no progress for kWriteStallMs gives up.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error);
+
+// Opens path for a file that is written as it goes (a trace): a regular file,
+// or a new one, is emptied first; a character device or a FIFO with a reader
+// is written in place, never truncated or replaced; anything else is refused.
+// The descriptor, blocking, or -1 with a reason naming the file.
+int openGrowingFile(const QString& path, QString& error);
+
+constexpr int kWriteStallMs = 5000;
+
 // The bound in words, for messages: "64 MiB", "1 MiB", "512 bytes".
 QString byteSizeText(qint64 bytes);
 

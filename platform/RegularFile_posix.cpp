@@ -1,9 +1,11 @@
 #include "platform/RegularFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +64,182 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
         return false;
     }
     return true;
+}
+
+namespace {
+
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString writeRefusal(const QString& path, const QString& why) {
+    return QStringLiteral("%1 を書き込めません: %2").arg(path, why);
+}
+
+// Writes all bytes to fd, waiting for a device or a pipe that is slow to take
+// them, but never longer than kWriteStallMs without progress.
+bool writeAll(int fd, const QByteArray& bytes, QString& why) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            why = systemReason();
+            return false;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, kWriteStallMs);
+        if (polled == 0) {
+            why = QStringLiteral("%1 ミリ秒待っても書き込みが進みません").arg(kWriteStallMs);
+            return false;
+        }
+        if (polled < 0 && errno != EINTR) {
+            why = systemReason();
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a path that exists is to a writer: written beside and renamed over
+// (Replace), written where it is (InPlace), or refused with a reason.
+enum class WriteWay { Replace, InPlace, Refused };
+
+WriteWay wayFor(mode_t mode, QString& why) {
+    if (S_ISREG(mode))
+        return WriteWay::Replace;
+    if (S_ISCHR(mode) || S_ISFIFO(mode))
+        return WriteWay::InPlace;
+    why = kindProblem(mode);
+    return WriteWay::Refused;
+}
+
+// Opens a device or a FIFO for writing without waiting: a FIFO without a
+// reader would otherwise hold the writer forever, a terminal for its carrier.
+int openInPlace(const QString& path, QString& why) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = errno == ENXIO ? QStringLiteral("読み手のいないパイプ（FIFO）です") : systemReason();
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || wayFor(status.st_mode, why) != WriteWay::InPlace) {
+        if (why.isEmpty())
+            why = systemReason();
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Where a write lands: the path itself, or the file that a symbolic link
+// (also one whose file does not exist yet) names.
+QString finalTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isSymLink() ? info.canonicalFilePath() : path;
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+bool replaceRegularFile(const QString& path, const QString& target, const QByteArray& bytes,
+                        QString& error) {
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    // Named after the target and created exclusively, so nothing of anyone
+    // else's is opened; the mode asked for is trimmed by the umask as usual.
+    int fd = -1;
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = targetName + ".tmp" + QByteArray::number(::getpid()) + "-" +
+                    QByteArray::number(attempt);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = writeRefusal(path, systemReason());
+        return false;
+    }
+    QString why;
+    bool written = writeAll(fd, bytes, why);
+    if (written && existed)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (written && ::fsync(fd) != 0) {
+        why = systemReason();
+        written = false;
+    }
+    ::close(fd);
+    // Something other than a regular file may have taken the place meanwhile.
+    struct stat now {};
+    if (written && ::lstat(targetName.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        why = kindProblem(now.st_mode);
+        written = false;
+    }
+    if (written && ::rename(temporary.constData(), targetName.constData()) != 0) {
+        why = systemReason();
+        written = false;
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        error = writeRefusal(path, why);
+    }
+    return written;
+}
+
+}  // namespace
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error) {
+    const QString target = finalTarget(path);
+    struct stat status {};
+    QString why;
+    WriteWay way = WriteWay::Replace;
+    if (::stat(QFile::encodeName(target).constData(), &status) == 0)
+        way = wayFor(status.st_mode, why);
+    if (way == WriteWay::Refused) {
+        error = writeRefusal(path, why);
+        return false;
+    }
+    if (way == WriteWay::Replace)
+        return replaceRegularFile(path, target, bytes, error);
+    const int fd = openInPlace(target, why);
+    if (fd < 0 || !writeAll(fd, bytes, why)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = writeRefusal(path, why);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+int openGrowingFile(const QString& path, QString& error) {
+    const QString target = finalTarget(path);
+    struct stat status {};
+    QString why;
+    int fd = -1;
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
+        wayFor(status.st_mode, why) == WriteWay::Replace) {
+        fd = ::open(QFile::encodeName(target).constData(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            why = systemReason();
+    } else if (why.isEmpty()) {
+        fd = openInPlace(target, why);
+        // A trace waits for its reader, like any program writing into a pipe.
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd < 0)
+        error = writeRefusal(path, why);
+    return fd;
 }
 
 }  // namespace nv7

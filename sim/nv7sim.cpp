@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/AccessSettings.h"
+#include "platform/RegularFile.h"
 #include "sim/ReplayLoop.h"
 #include "sim/Terminal.h"
 #include "sim/model/DeviceModel.h"
@@ -76,6 +77,9 @@ const char kUsage[] =
     "                    recorded reply at its recorded delay and speed; at the first\n"
     "                    request that differs, print where and stop answering. The\n"
     "                    model's options do not apply. Exit status 1 after a difference\n"
+    "  --reply-sum FROM  where the R/W's reply SUM starts: stx (default, as the tool\n"
+    "                    expects) or address (a R/W that frames its replies\n"
+    "                    another way; the tool logs each such reply and finds none)\n"
     "  --help            show this text\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
@@ -125,17 +129,16 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Written beside the target and renamed, so a reader never sees half a file.
+// Written beside the target and renamed, so a reader never sees half a file;
+// a device or a FIFO (--flash-out /dev/null) is written in place instead.
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size()))) {
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    QString error;
+    const QByteArray content(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size()));
+    if (nv7::writeWholeFile(QString::fromStdString(path), content, error))
+        return true;
+    std::cerr << "nv7sim: " << error.toStdString() << "\n";
+    return false;
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -203,6 +206,11 @@ Options parseOptions(int argc, char** argv) {
             options.traceFile = value(i);
         } else if (arg == "--replay") {
             options.replayFile = value(i);
+        } else if (arg == "--reply-sum") {
+            const std::string from = value(i);
+            if (from != "stx" && from != "address")
+                usageError("--reply-sum takes stx or address");
+            options.config.replySumFromAddress = from == "address";
         } else if (arg == "--fault") {
             std::string problem;
             auto fault = nv7sim::parseFaultSpec(value(i), &problem);
@@ -328,9 +336,7 @@ class Simulator {
         std::uint64_t t = now();
         if (!force && t - lastSave_ < 200)
             return;
-        if (!writeFile(options_.stateFile, model_.saveState())) {
-            std::cerr << "nv7sim: cannot write " << options_.stateFile << "\n";
-        }
+        writeFile(options_.stateFile, model_.saveState());
         savedRevision_ = model_.stateRevision();
         lastSave_ = t;
     }
@@ -341,9 +347,8 @@ class Simulator {
         closeTerminal(terminal_);
         savedRevision_ = ~model_.stateRevision();
         keepState(true);
-        if (!options_.flashOut.empty() && !writeFile(options_.flashOut, model_.flash())) {
-            std::cerr << "nv7sim: cannot write " << options_.flashOut << "\n";
-        }
+        if (!options_.flashOut.empty())
+            writeFile(options_.flashOut, model_.flash());
     }
 
     Options options_;
@@ -397,14 +402,20 @@ int main(int argc, char** argv) {
         }
         model.loadFlash(*bytes);
     }
-    std::ofstream trace;
+    std::FILE* trace = nullptr;
     if (!options.traceFile.empty()) {
-        trace.open(options.traceFile, std::ios::trunc);
+        QString error;
+        const int fd = nv7::openGrowingFile(QString::fromStdString(options.traceFile), error);
+        trace = fd < 0 ? nullptr : fdopen(fd, "w");
         if (!trace) {
-            std::cerr << "nv7sim: cannot write " << options.traceFile << "\n";
+            std::cerr << "nv7sim: " << error.toStdString() << "\n";
             return 1;
         }
-        model.setTraceSink([&trace](const std::string& line) { trace << line << std::endl; });
+        model.setTraceSink([trace](const std::string& line) {
+            std::fputs(line.c_str(), trace);
+            std::fputc('\n', trace);
+            std::fflush(trace);
+        });
     }
 
     Terminal terminal;
@@ -418,5 +429,9 @@ int main(int argc, char** argv) {
     std::cout << "ready " << options.link << std::endl;
 
     Simulator(options, model, terminal).run();
+    if (trace) {
+        model.setTraceSink({});
+        std::fclose(trace);
+    }
     return 0;
 }

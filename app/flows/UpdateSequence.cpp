@@ -112,6 +112,9 @@ bool UpdateSequence::RunUpdate() {
                 PortSpeed(kUpdateSpeed);
                 ok_ = OpenConfiguredPort();
             }
+            // The boot-mode steps may move the port to the boot rate; the
+            // firmware, once restarted, answers at this speed again.
+            linkSpeed_ = cont_.CommX1().baudRate();
             EnterProgramMode();
             BootSteps();
             if (cont_.ReWriteMode && ifbPrepared_)
@@ -231,7 +234,9 @@ void UpdateSequence::BootSteps() {
                 break;
             case 1:
                 ok_ = cont_.IdCodeCheck(userBoot);
-                codeRefused_ = !ok_;
+                // Only a code the R/W was sent and turned down points at the
+                // settings file; a failed transition before it does not.
+                codeRefused_ = cont_.IdCodeRefused;
                 break;
             case 2:
                 ok_ = cont_.EraseUserArea(userBoot);
@@ -257,13 +262,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     Status(QStringLiteral("IFB設定復元中..."));
     display_.setStepTitle(QStringLiteral("設定復元"));
     display_.setAddressText(QString());
-    cont_.ClosePort();
-    ui_.AskPowerCycle();
-    Wait(2000);
-    PortSpeed(kUpdateSpeed);
-    OpenConfiguredPort();
-    Wait(4000);
-    cont_.RxClear();
+    PowerCycleAndReopen();
     const bool restored = BoardUartWithRetry(0);
     cont_.IfRestart();
     cont_.RxClear();
@@ -271,11 +270,24 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     if (restored) {
         cont_.ClosePort();
         cont_.FindRwOnPort(QString(), false, true);
+        linkSpeed_ = cont_.CommX1().baudRate();  // where the search found the R/W
         Wait(1000);
     } else {
         state_.FailClass = 6;
         ok_ = false;
     }
+}
+
+// The port closed, the operator asked to power the R/W off and on, and the
+// port opened again at the update speed with nothing received kept.
+void UpdateSequence::PowerCycleAndReopen() {
+    cont_.ClosePort();
+    ui_.AskPowerCycle();
+    Wait(2000);
+    PortSpeed(kUpdateSpeed);
+    OpenConfiguredPort();
+    Wait(4000);
+    cont_.RxClear();
 }
 
 void UpdateSequence::RestoreNormal() {
@@ -285,18 +297,13 @@ void UpdateSequence::RestoreNormal() {
     display_.setAddressText(QString());
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
-    cont_.ClosePort();
-    ui_.AskPowerCycle();
-    Wait(2000);
-    PortSpeed(kUpdateSpeed);
-    OpenConfiguredPort();
-    Wait(4000);
-    cont_.RxClear();
+    PowerCycleAndReopen();
     display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
     cont_.SetRwSpeed(state_.SavedBaudRate);
     cont_.IfRestart();
     cont_.RxClear();
     PortSpeed(state_.SavedBaudRate);
+    linkSpeed_ = state_.SavedBaudRate;
     bool back = OpenConfiguredPort();
     Wait(4000);
     if (back) {
@@ -312,8 +319,12 @@ void UpdateSequence::RestoreNormal() {
 void UpdateSequence::QueryVersion() {
     if (!ok_ || !settings_.UserBootMode)
         return;
+    // The restart goes out at the rate the boot program ran at; the firmware
+    // it starts answers at the link speed, whether step 9 reopened the port
+    // there or had nothing to restore.
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
+    PortSpeed(linkSpeed_);
     cont_.RxClear();
     if (cont_.GetRomVersion(false)) {
         ok_ = true;

@@ -57,6 +57,7 @@ class UpdateSequence {
     void EnterProgramMode();
     void BootSteps();
     void RestoreRewriteWithIfb();
+    void PowerCycleAndReopen();
     void RestoreNormal();
     void QueryVersion();
     void Close();
@@ -70,8 +71,9 @@ class UpdateSequence {
     bool ok_ = true;
     bool ifbPrepared_ = false;
     bool speedChanged_ = false;
-    QString accessFile_;        // where the codes of this run came from
-    bool codeRefused_ = false;  // the R/W refused the program-mode code or an ID code
+    std::int32_t linkSpeed_ = 0;  // the port speed at which the R/W's firmware answers
+    QString accessFile_;          // where the codes of this run came from
+    bool codeRefused_ = false;    // the R/W refused the program-mode code or an ID code
 };
 
 }  // namespace nv7

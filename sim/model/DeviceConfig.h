@@ -50,6 +50,10 @@ struct DeviceConfig {
     std::string idCode1, idCode2;
     int idCodeKey = 1;
     std::vector<FaultSpec> faults;
+    // The firmware sums its reply frames from the address byte, not from STX:
+    // a framing the host's design does not rule out, for trying the host's
+    // diagnostics on a R/W that frames its replies another way.
+    bool replySumFromAddress = false;
     // Bytes take 10 bit times on the line. Off, they arrive at once (the
     // simulator's default: the pseudo-terminal has no wire).
     bool wireTiming = true;

@@ -15,7 +15,8 @@ std::uint8_t frameSum(const std::uint8_t* bytes, std::size_t count) {
     return static_cast<std::uint8_t>(total);
 }
 
-std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::uint8_t>& data,
+                                std::size_t sumFrom) {
     // Reserved first: growing a list-initialised vector trips GCC 12's
     // -Warray-bounds with a false alarm.
     std::vector<std::uint8_t> out;
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::ui
         out.push_back(head);
     out.insert(out.end(), data.begin(), data.end());
     out.push_back(kEtx);
-    out.push_back(frameSum(out.data(), out.size()));
+    out.push_back(frameSum(out.data() + sumFrom, out.size() - sumFrom));
     out.push_back(kCr);
     return out;
 }
@@ -87,7 +88,7 @@ std::optional<Request> Firmware::take(std::uint8_t byte, std::uint64_t atMicros)
 
 Outcome Firmware::reply(std::uint8_t response, const std::vector<std::uint8_t>& data) {
     Outcome out;
-    out.reply = frame(response, data);
+    out.reply = frame(response, data, config_.replySumFromAddress ? 1 : 0);
     out.sumIndex = out.reply.size() - 2;
     return out;
 }

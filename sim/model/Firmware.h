@@ -36,7 +36,9 @@ enum Sub : std::uint8_t {
 
 // 8-bit sum of the frame from STX to ETX.
 std::uint8_t frameSum(const std::uint8_t* bytes, std::size_t count);
-std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::uint8_t>& data);
+// sumFrom: the index the SUM starts at; 0 (STX) as the host expects.
+std::vector<std::uint8_t> frame(std::uint8_t response, const std::vector<std::uint8_t>& data,
+                                std::size_t sumFrom = 0);
 
 // Collects host frames STX, address, command, LEN, data, ETX, SUM, CR.
 class FrameReader {

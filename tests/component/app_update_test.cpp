@@ -1,6 +1,9 @@
 // The whole update against the device model on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "sim/model/FirmwareLayout.h"
 #include "support/UpdateFixture.h"
 
@@ -107,6 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     true,
                     true},
+        // No code sent, or none answered: the codes are not to blame.
+        FailureCase{"TransitionFails",
+                    {"error:boot-40"},
+                    QStringLiteral("ID照合         : NG"),
+                    1,
+                    false,
+                    true,
+                    false},
+        FailureCase{"IdCodeUnanswered",
+                    {"noanswer:boot-60:*"},
+                    QStringLiteral("ID照合         : NG"),
+                    1,
+                    false,
+                    true,
+                    false},
         FailureCase{"Erase",
                     {"error:boot-59@FFFFB000::51"},
                     QStringLiteral("イレース       : NG"),
@@ -154,6 +172,27 @@ TEST(Update, ASecondUpdateInTheSessionWorksLikeTheFirst) {
     }
 }
 
+// The R/W already at 19200 refuses the speed change, so step 9 has nothing to
+// restore; after the boot program ran at another rate, the version is still
+// asked at the link speed, on the paced line.
+TEST(Update, TheVersionIsAskedAtTheLinkSpeedAfterABootRateOtherThan19200) {
+    for (std::int32_t bootRate : {38400, 115200}) {
+        SimulatedRw rw(RwSetup{Cpu::RX231, false, {"error:rw4E-10:*"}});
+        ASSERT_TRUE(rw.SearchAndEvaluate());
+        rw.cont->FlashWrConfig.BPSspeed = bootRate;
+        rw.memo.clear();
+
+        EXPECT_TRUE(rw.Sequence().RunUpdate()) << bootRate << "\n" << rw.memo.all().toStdString();
+
+        QStringList expected = nv7test::goodNormalRunLog(QStringLiteral("NEW-2.000"));
+        expected.removeAll(QStringLiteral("ボーレート復元 : OK"));
+        EXPECT_EQ(rw.memo.lines, expected) << bootRate;
+        EXPECT_EQ(rw.ui.powerCyclePrompts, 0) << bootRate;
+        EXPECT_TRUE(rw.FlashHoldsImage()) << bootRate;
+        EXPECT_EQ(rw.device->linkSpeed(), 19200u) << bootRate;
+    }
+}
+
 TEST(Update, WithoutRomDataOnlyTheOneLine) {
     SimulatedRw rw(RwSetup{});
     ASSERT_TRUE(rw.SearchAndEvaluate());
@@ -166,6 +205,28 @@ TEST(Update, WithoutRomDataOnlyTheOneLine) {
     EXPECT_EQ(rw.ui.resultWindows, 0);
     EXPECT_TRUE(rw.ui.sounds.isEmpty());
     EXPECT_TRUE(rw.display.windowEnabled);
+}
+
+// A file that holds no firmware fails its load like any other: the image
+// loaded before it is not written by the next update.
+TEST(Update, AFileWithoutRomDataLeavesNothingToWrite) {
+    SimulatedRw rw(RwSetup{});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("end_only.HEX"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(":00000001FF\r\n");
+    file.close();
+    EXPECT_FALSE(rw.cont->LoadRomData(path));
+    rw.memo.clear();
+
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(
+        rw.memo.lines,
+        QStringList{QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください")});
+    EXPECT_EQ(rw.ui.resultWindows, 0);
+    EXPECT_EQ(rw.device->romVersion(), "OLD-1.000");
 }
 
 TEST(Update, AMissingAccessSettingStopsBeforeAnythingIsSent) {

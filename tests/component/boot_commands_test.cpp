@@ -257,6 +257,25 @@ INSTANTIATE_TEST_SUITE_P(
         InquiryCase{"DataAreaSum", &TFlashWrRXCont::DataAreaSum, 0x61, 0x71}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The quiet wait after a rejected reply stays inside the inquiry's own
+// limit, however late the reply came and however long the line chatters.
+TEST_F(BootCommands, ARejectedReplyNeverStretchesTheLimit) {
+    for (std::uint32_t lateBy : {0u, 600u, 950u}) {
+        SCOPED_TRACE(lateBy);
+        device->replyNext({0x7E, 0x01}, lateBy);
+        for (std::uint32_t at = lateBy + 20; at < 3000; at += 20)
+            device->injectLater({0x55}, at);
+        std::array<std::uint8_t, TFlashWrRXCont::kSizedReplyBytes> buffer{};
+        std::int32_t length = 0;
+        const std::uint64_t start = clock.now();
+        EXPECT_FALSE(cont->SupportDeviceInquiry(buffer.data(), length));
+        EXPECT_LE(elapsedSince(start), 1030u);
+        clock.advance(3000);  // the chatter ends before the next round
+        device->processMessages();
+        cont->RxClear();
+    }
+}
+
 TEST_F(BootCommands, SizedReplyOfSizeZeroIsThreeBytes) {
     device->replyNext({0x5F, 0x00, 0xA1});
     std::array<std::uint8_t, TFlashWrRXCont::kSizedReplyBytes> buffer{};

@@ -382,6 +382,63 @@ TEST_F(Commands, SetProgModeSendsTheCodeButNeverLogsIt) {
     EXPECT_EQ(memo.lines.last(), QStringLiteral("Time Over(10)"));
 }
 
+// A R/W may answer the switch with only the six bytes the reply was always
+// read by, and then talk boot mode: the answer counts at once, a refusal
+// included. A whole frame, even one that comes in two pieces, is read whole.
+TEST_F(Commands, SetProgModeTakesASixByteHeadAndAWholeFrameWhole) {
+    struct Case {
+        const char* name;
+        Bytes first;
+        Bytes rest;  // 30 ms after the first bytes
+        bool refused;
+    };
+    const Bytes whole = accepted({0x9B});
+    const Case cases[] = {
+        {"accepted head", Bytes(whole.begin(), whole.begin() + 6), {}, false},
+        {"refused head", {0x02, 0x00, 0x31, 0x01, 0x9B, 0x03}, {}, true},
+        {"noise, then a head", {0xFF, 0x0D, 0x02, 0x00, 0x31, 0x01, 0x9B, 0x03}, {}, true},
+        {"whole frame in two pieces", Bytes(whole.begin(), whole.begin() + 6),
+         Bytes(whole.begin() + 6, whole.end()), false},
+    };
+    cont->fDispDebugInfo = true;
+    cont->fDispTxInfo = false;
+    cont->fDispRecInfo = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->replyNext(c.first);
+        if (!c.rest.empty())
+            device->injectLater(c.rest, 35);
+        const std::uint64_t start = clock.now();
+        EXPECT_TRUE(cont->SetProgMode());
+        EXPECT_LT(elapsedSince(start), 150u);
+        EXPECT_EQ(cont->ProgModeRefused, c.refused);
+        EXPECT_EQ(memo.lines.last(),
+                  c.refused ? QStringLiteral("Error") : QStringLiteral("ACK Recieve"));
+        EXPECT_EQ(cont->RxCount(), 0) << "nothing of the reply is left behind";
+        clock.advance(100);
+    }
+}
+
+// A reply to the switch whole by its LEN but with another SUM is no answer;
+// its line shows the frame, but nothing of what follows the echoed
+// sub-command, should the R/W echo the code.
+TEST_F(Commands, SetProgModesMismatchedReplyIsLoggedWithoutTheCode) {
+    Bytes payload{0x9B};
+    for (char ch : QByteArray("NV7PROG01"))
+        payload.push_back(static_cast<std::uint8_t>(ch));
+    Bytes echo = rwReply(0x30, payload);
+    echo[echo.size() - 2] = static_cast<std::uint8_t>(echo[echo.size() - 2] - 0x02);
+    device->replyNext(echo);
+    cont->fDispDebugInfo = false;
+    EXPECT_TRUE(cont->SetProgMode());
+    EXPECT_FALSE(cont->ProgModeRefused);
+    ASSERT_EQ(memo.lines.size(), 1);
+    EXPECT_EQ(memo.lines[0],
+              QStringLiteral("応答フレーム不一致: LEN どおりに揃っていますが SUM が違います。"
+                             "応答なしとして扱います: 02 00 30 0A 9B ** ** ** ** ** ** ** ** ** "
+                             "03 ** 0D "));
+}
+
 TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {
     build([] {
         return nv7::parseAccessSettings("[access]\nProgramModeCode=TOO-LONG-CODE\n",

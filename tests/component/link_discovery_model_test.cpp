@@ -111,4 +111,40 @@ TEST(DiscoveryVerdicts, RewriteModeLooksOnlyForABoard) {
     }
 }
 
+// A R/W that sums its replies from the address byte instead of STX: every
+// reply it gives is logged once, forced, with its bytes and the two sums, and
+// counts as no answer; the search ends "not found", in bounded time.
+TEST(DiscoveryOnModel, RepliesSummedAnotherWayAreLoggedOnceEachAndNotTaken) {
+    RwSetup setup;
+    setup.replySumFromAddress = true;
+    SimulatedRw rw(setup);
+    int replies = 0;
+    rw.device->setTraceSink([&replies](const std::string& line) {
+        replies += line.find(" D>H ") != std::string::npos ? 1 : 0;
+    });
+    rw.cont->fDispDebugInfo = false;
+    const std::uint64_t start = rw.clock.now();
+
+    EXPECT_FALSE(rw.SearchAndEvaluate());
+
+    EXPECT_EQ(rw.cont->LinkMessage, QStringLiteral("R/Wモジュールが見つかりませんでした。"));
+    EXPECT_LT(rw.clock.now() - start, 60'000u);
+    const QString prefix =
+        QStringLiteral("応答フレーム不一致: LEN どおりに揃っていますが SUM が違います（受信 ");
+    QStringList diagnostics;
+    for (const QString& line : rw.memo.lines) {
+        if (line.startsWith(QStringLiteral("応答フレーム不一致")))
+            diagnostics << line;
+    }
+    ASSERT_GT(replies, 0);
+    EXPECT_EQ(diagnostics.size(), replies) << rw.memo.all().toStdString();
+    // The mode query's reply as it came: SUM 0x45 where STX..ETX gives 0x47.
+    const QString modeReply = prefix + QStringLiteral(
+                                           "45、STX～ETX の和 47）。応答なしとして扱います: "
+                                           "02 00 30 09 00 00 00 08 01 00 00 00 00 03 45 0D ");
+    EXPECT_TRUE(diagnostics.contains(modeReply)) << rw.memo.all().toStdString();
+    for (const QString& line : diagnostics)
+        EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
+}
+
 }  // namespace

@@ -80,6 +80,11 @@ std::string program() {
     return dir ? std::string(dir) + "/nv7sim" : std::string(NV7SIM_PROGRAM);
 }
 
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
 std::string temporaryDirectory() {
     char pattern[] = "/tmp/nv7sim-e2e-XXXXXX";
     return mkdtemp(pattern);
@@ -88,7 +93,9 @@ std::string temporaryDirectory() {
 // One nv7sim process with its link, started in a directory of its own.
 class Simulator {
   public:
-    // Without ID codes the device has no ID code protection.
+    // Without ID codes the device has no ID code protection. An argument that
+    // starts with "@dir/" names a file in the simulator's directory: nothing
+    // a test runs writes outside its own folder.
     explicit Simulator(const std::vector<std::string>& extra, bool idCodes = true)
         : dir_(temporaryDirectory()) {
         link = dir_ + "/rw";
@@ -100,7 +107,8 @@ class Simulator {
         // Always at the wire rate, as a real line delivers.
         std::vector<std::string> args = {
             program(), "--link", link, "--access", dir_ + "/access.ini", "--pace"};
-        args.insert(args.end(), extra.begin(), extra.end());
+        for (const std::string& arg : extra)
+            args.push_back(arg.rfind("@dir/", 0) == 0 ? dir_ + arg.substr(4) : arg);
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
@@ -222,7 +230,7 @@ Bytes demoImage() {
 }
 
 TEST(Nv7simE2e, HostFindsTheRwAndRewritesItsFirmware) {
-    Simulator sim({"--trace", "/dev/null"});
+    Simulator sim({"--trace", "@dir/trace.txt"});
     ASSERT_EQ(sim.ready, "ready " + sim.link);
     Line line(sim.link);
     ASSERT_TRUE(line.isOpen());
@@ -321,6 +329,44 @@ TEST(Nv7simE2e, StopsCleanlyAndAStateFileCarriesTheDeviceAcrossRuns) {
     std::system(("rm -rf " + dir).c_str());
 }
 
+// The flash written on exit into a FIFO reaches its reader, and the FIFO
+// stays a FIFO: nothing is renamed over a file that is not a regular one.
+TEST(Nv7simE2e, FlashOutIntoAFifoIsWrittenInPlace) {
+    const std::string dir = temporaryDirectory();
+    const std::string fifo = dir + "/flash-pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end is open before nv7sim starts, so the flash finds its reader.
+    const int end = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    Bytes received;
+    std::thread reader([&] {
+        std::uint8_t buffer[4096];
+        for (int idle = 0; idle < 1000;) {
+            const ssize_t n = read(end, buffer, sizeof buffer);
+            if (n > 0) {
+                received.insert(received.end(), buffer, buffer + n);
+            } else if (n == 0 && !received.empty()) {
+                break;  // the writer is done
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ++idle;
+            }
+        }
+        close(end);
+    });
+    {
+        Simulator sim({"--flash-out", fifo});
+        ASSERT_EQ(sim.ready, "ready " + sim.link);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    reader.join();
+    EXPECT_EQ(received.size(), 0x40000u);
+    struct stat info {};
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    std::system(("rm -rf " + dir).c_str());
+}
+
 TEST(Nv7simE2e, ALineDropTakesThePortAway) {
     Simulator sim({"--fault", "drop:rw-9B"});
     Line line(sim.link);
@@ -380,14 +426,17 @@ TEST(Nv7simE2e, BootOptionChoosesTheProgramItStartsIn) {
 }
 
 TEST(Nv7simE2e, RejectsBadOptions) {
-    for (const char* options : {"--cpu rx999", "--boot rom", "--fault explode", "--speed 1234",
-                                "--latency 0", "--latency 300", "--burst x", "--seed -1", ""}) {
+    const std::string dir = temporaryDirectory();
+    for (const char* options :
+         {"--cpu rx999", "--boot rom", "--fault explode", "--speed 1234", "--latency 0",
+          "--latency 300", "--burst x", "--seed -1", "--reply-sum etx", ""}) {
         std::string command = program() + " " + options +
-                              (std::string(options).empty() ? "" : " --link /tmp/nv7sim-never") +
+                              (std::string(options).empty() ? "" : " --link " + dir + "/never") +
                               " >/dev/null 2>&1";
         int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), 2) << options;
     }
+    std::system(("rm -rf " + dir).c_str());
 }
 
 // A host of its own that follows the start-up order of the RX hardware
@@ -553,7 +602,7 @@ Bytes wholeWindowImage() {
 
 TEST_P(DocumentedOrder, ErasesProgramsAndReadsBackTheMicrocontrollersBootProgram) {
     const DocumentedCpu& cpu = GetParam();
-    Simulator sim({"--boot", "mcu", "--cpu", cpu.name, "--flash-out", "/dev/null"}, false);
+    Simulator sim({"--boot", "mcu", "--cpu", cpu.name, "--flash-out", "@dir/flash.bin"}, false);
     ASSERT_EQ(sim.ready, "ready " + sim.link);
     Line line(sim.link);
     ASSERT_TRUE(line.isOpen());
@@ -603,6 +652,8 @@ TEST_P(DocumentedOrder, ErasesProgramsAndReadsBackTheMicrocontrollersBootProgram
     Bytes check = host.inquire(0x4B, 1, 2000);
     ASSERT_EQ(check.size(), 7u);
     EXPECT_EQ(DocumentedHost::readBe32(check, 2), sum) << "the user area runs to 0xFFFFFFFF";
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(readFile(sim.path("flash.bin")), image) << "the flash, written on exit";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -450,8 +450,9 @@ TEST_F(DropTest, BrokenRecordsOfAnAcceptedKindSayNgAndUnloadTheImage) {
 }
 
 // At start-up the image holds the embedded firmware. A file without data
-// leaves it as it is; a file's gaps never keep its bytes.
-TEST_F(DropTest, AFileWithoutDataSaysWhyAndKeepsTheImage) {
+// fails like any other failed load: the image is blank and not loaded, so no
+// update writes an image the operator did not choose.
+TEST_F(DropTest, AFileWithoutDataSaysWhyAndUnloadsTheImage) {
     const std::vector<std::uint8_t> embedded = test_.form->Controller()->RomImage.bytes();
     ASSERT_TRUE(
         std::any_of(embedded.begin(), embedded.end(), [](std::uint8_t b) { return b != 0xFF; }));
@@ -459,13 +460,17 @@ TEST_F(DropTest, AFileWithoutDataSaysWhyAndKeepsTheImage) {
     const QString empty = write(QStringLiteral("empty.mot"), {QString()});
     for (const QString& path : {endOnly, empty}) {
         SCOPED_TRACE(path.toStdString());
+        test_.form->Controller()->CopyRomImage(QByteArray(
+            reinterpret_cast<const char*>(embedded.data()), static_cast<int>(embedded.size())));
         test_.form->MnClearClick();
         drop({path});
         EXPECT_EQ(test_.MemoLines(),
                   (QStringList{QStringLiteral("ROM領域に書き込むデータがありません"),
                                QStringLiteral("NG: Read ROM Data")}));
-        EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
-        EXPECT_TRUE(test_.form->Controller()->RomImage.bytes() == embedded);
+        EXPECT_FALSE(test_.form->Controller()->RomDataLoaded);
+        const std::vector<std::uint8_t>& image = test_.form->Controller()->RomImage.bytes();
+        EXPECT_TRUE(
+            std::all_of(image.begin(), image.end(), [](std::uint8_t b) { return b == 0xFF; }));
         EXPECT_TRUE(test_.messages.messages.isEmpty());
     }
 }

@@ -43,6 +43,7 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
     config.interfaceBoard = setup.interfaceBoard;
     config.rwSpeed = setup.rwSpeed;
     config.modelName = setup.modelName;
+    config.replySumFromAddress = setup.replySumFromAddress;
     const nv7::AccessSettings access = demoAccessSettings();
     config.programModeCode = access.ProgramModeCode->bytes().toStdString();
     config.idCode1 = access.IdCode1->bytes().toStdString();

@@ -63,6 +63,7 @@ struct RwSetup {
     std::string modelName = "K505     ";
     nv7sim::LineShape line{};             // how the host's adapter hands bytes over
     nv7::WireCapture* capture = nullptr;  // records the link and the log when given
+    bool replySumFromAddress = false;     // the R/W sums its replies from the address byte
 };
 
 class SimulatedRw {

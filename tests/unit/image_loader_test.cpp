@@ -53,7 +53,7 @@ struct Stored {
 enum class Outcome {
     Loads,   // the file's records over a blank image, loaded
     Faulty,  // a faulty record: blank and not loaded, the fault in the log
-    NoData,  // nothing for the ROM window: the image as it was, the reason in the log
+    NoData,  // nothing for the ROM window: blank and not loaded, the reason in the log
 };
 
 struct LoadCase {
@@ -71,10 +71,8 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
 }
 
 Bytes expectedImage(const LoadCase& c) {
-    if (c.outcome == Outcome::NoData)
-        return previousContent();
     Bytes image(kImageSize, 0xFF);
-    if (c.outcome == Outcome::Faulty)
+    if (c.outcome != Outcome::Loads)
         return image;
     std::vector<Stored> stored = c.stored;
     if (c.storedFile != nullptr)
@@ -236,7 +234,7 @@ TEST_P(LoadFixture, LeavesTheImageLogAndMessageOfItsOutcome) {
     const Bytes expected = expectedImage(c);
     ASSERT_EQ(k.cont->RomImage.size(), expected.size());
     EXPECT_TRUE(k.cont->RomImage.bytes() == expected) << "image content differs";
-    EXPECT_EQ(k.cont->RomDataLoaded, c.outcome != Outcome::Faulty);
+    EXPECT_EQ(k.cont->RomDataLoaded, c.outcome == Outcome::Loads);
     EXPECT_EQ(k.cont->LastRomFileError, TFlashWrRXCont::RomFileError::None);
 
     QStringList lines;
@@ -299,8 +297,9 @@ TEST(LoadRomData, ChoosesTheLoaderByTheExtensionInAnyCase) {
                 break;
             case Loader::Motorola:
                 EXPECT_FALSE(loaded);
-                EXPECT_EQ(k.memo.lines,
-                          (QStringList{QString::fromUtf8(kNoData), crcLine(previousContent())}));
+                EXPECT_EQ(k.memo.lines, (QStringList{QString::fromUtf8(kNoData),
+                                                     crcLine(Bytes(kImageSize, 0xFF))}));
+                EXPECT_FALSE(k.cont->RomDataLoaded);
                 break;
             case Loader::None:
                 EXPECT_FALSE(loaded);

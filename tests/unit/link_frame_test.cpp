@@ -1,6 +1,8 @@
 // Finding a reply by its frame among whatever else the line brought.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "link/RwFrame.h"
 
 namespace {
@@ -89,6 +91,74 @@ INSTANTIATE_TEST_SUITE_P(
                   {7},
                   false,
                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A R/W that sums its replies from the address byte on.
+Bytes summedFromAddress(Bytes frame) {
+    frame[frame.size() - 2] = static_cast<std::uint8_t>(frame[frame.size() - 2] - nv7::kStx);
+    return frame;
+}
+
+using Kind = nv7::RwReplyMismatch::Kind;
+
+struct MismatchCase {
+    const char* name;
+    Bytes bytes;
+    RwReplyShape shape;
+    std::optional<Kind> kind;  // nothing: no frame to say anything about
+    std::size_t offset;
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindMismatchedRwFrameTest : public ::testing::TestWithParam<MismatchCase> {};
+
+TEST_P(FindMismatchedRwFrameTest, NamesAFrameWholeByItsLenThatIsNotTaken) {
+    const MismatchCase& c = GetParam();
+    const auto mismatch = nv7::FindMismatchedRwFrame(c.bytes.data(), c.bytes.size(), c.shape);
+    ASSERT_EQ(mismatch.has_value(), c.kind.has_value());
+    if (!mismatch)
+        return;
+    EXPECT_EQ(mismatch->kind, *c.kind);
+    EXPECT_EQ(mismatch->span.offset, c.offset);
+    EXPECT_EQ(mismatch->span.length, c.bytes[c.offset + 3] + 7u);
+    const std::uint8_t* frame = c.bytes.data() + c.offset;
+    EXPECT_EQ(mismatch->sumReceived, frame[mismatch->span.length - 2]);
+    EXPECT_EQ(mismatch->sumOverStxToEtx, nv7::RwSum(frame, mismatch->span.length - 2));
+    EXPECT_FALSE(nv7::FindRwFrame(c.bytes.data(), c.bytes.size(), c.shape)) << "never both";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindMismatchedRwFrameTest,
+    ::testing::Values(
+        MismatchCase{"SumFromTheAddressByte",
+                     summedFromAddress(kVersion),
+                     {17, 0x90, true},
+                     Kind::SumDiffers,
+                     0},
+        MismatchCase{
+            "SumOffAfterNoise", join({{0x0D, 0x55}, withBadSum(kAck)}), {7}, Kind::SumDiffers, 2},
+        MismatchCase{"ShorterThanAwaited", kAck, {17, 0x90, true}, Kind::TooShort, 0},
+        MismatchCase{"AnotherQuerysEcho",
+                     reply(0x30, {0x93, 'K', '5', '0', '5', ' ', ' ', ' ', ' ', ' '}),
+                     {17, 0x90, true},
+                     Kind::OtherEcho,
+                     0},
+        MismatchCase{"RefusedWhereDataIsKept",
+                     reply(0x31, {0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+                     {17, 0x90, true},
+                     Kind::Refused,
+                     0},
+        MismatchCase{"TheAwaitedFrame", kVersion, {17, 0x90, true}, std::nullopt, 0},
+        MismatchCase{
+            "NotYetWhole", cut(summedFromAddress(kVersion), 16), {17, 0x90}, std::nullopt, 0},
+        MismatchCase{"EtxNotWhereLenPutsIt",
+                     Bytes{0x02, 0x00, 0x30, 0x01, 0x00, 0x00, 0x33, 0x0D},
+                     {7},
+                     std::nullopt,
+                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -133,6 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedEntryCase{"COM3=/tmp/good", "COM3=/tmp/good",
                            "/tmp/good が二度指定されています"}));
 
+// Set, the variable must name a port; otherwise --port COM1 would quietly
+// open whatever the system lists first.
+TEST(PortsVariable, ANonEmptyValueWithoutAPortIsMalformed) {
+    for (const char* value : {";;;;", " ", " ; ;\t", ";"}) {
+        const auto variable = nv7::parsePortsVariable(QString::fromLatin1(value));
+        EXPECT_TRUE(variable.entries.isEmpty()) << '"' << value << '"';
+        EXPECT_TRUE(
+            variable.error.startsWith(QStringLiteral("NV7UPDATE_PORTS の書き方が正しくない")))
+            << '"' << value << '"';
+        EXPECT_TRUE(variable.error.contains(QStringLiteral("ポートが一つも書かれていません")))
+            << variable.error.toStdString();
+    }
+}
+
 TEST(PortsVariable, EveryMalformedEntryIsNamed) {
     const auto variable = nv7::parsePortsVariable(QStringLiteral("COMx=/a;COM1=/b;COM1="));
     EXPECT_TRUE(variable.entries.isEmpty());
@@ -212,6 +226,16 @@ TEST_F(PortRegistryTest, AMalformedVariableLeavesEveryNumberWithoutADevice) {
     EXPECT_EQ(registry.environmentError(), QString());
     EXPECT_EQ(registry.pathFor(1), QStringLiteral("/tmp/sim"));
     EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB0")), 2);
+}
+
+TEST_F(PortRegistryTest, AVariableOfSeparatorsAloneLeavesCom1WithoutADevice) {
+    auto& registry = PortRegistry::instance();
+    qputenv("NV7UPDATE_PORTS", ";;;;");
+    registry.resetForTest({device("/dev/ttyS0")});
+    EXPECT_TRUE(registry.presentPorts().isEmpty());
+    EXPECT_FALSE(registry.pathFor(1));
+    EXPECT_TRUE(
+        registry.environmentError().contains(QStringLiteral("ポートが一つも書かれていません")));
 }
 
 TEST_F(PortRegistryTest, SystemDevicesGetNoNumberAbove255) {
