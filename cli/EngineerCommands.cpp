@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "app/flows/EngineeringMenu.h"
-#include "app/flows/Maintenance.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/RunLog.h"
+#include "flows/EngineeringMenu.h"
+#include "flows/Maintenance.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/flows/Maintenance.h"
+#include "flows/Maintenance.h"
 #include "link/RwFrame.h"
 #include "support/FakeServices.h"
 

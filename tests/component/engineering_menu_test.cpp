@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/flows/EngineeringMenu.h"
 #include "boot/BootProtocol.h"
+#include "flows/EngineeringMenu.h"
 #include "support/FakeServices.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/flows/EngineeringMenu.h"
+#include "flows/EngineeringMenu.h"
 #include "sim/model/DeviceModel.h"
 #include "support/FakeServices.h"
 #include "support/SimLinkPort.h"

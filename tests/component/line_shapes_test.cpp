@@ -2,7 +2,7 @@
 // wire rate, in bursts after a latency timer, split at random points.
 #include <gtest/gtest.h>
 
-#include "app/flows/Maintenance.h"
+#include "flows/Maintenance.h"
 #include "support/UpdateFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/flows/Maintenance.h"
+#include "flows/Maintenance.h"
 #include "link/FlashWrRx1.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/flows/UpdateUi.h"
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 
 namespace nv7 {

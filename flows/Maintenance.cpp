@@ -1,4 +1,4 @@
-#include "app/flows/Maintenance.h"
+#include "flows/Maintenance.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/flows/EngineeringMenu.h"
+#include "flows/EngineeringMenu.h"
 
 #include <QStringList>
 #include <algorithm>
