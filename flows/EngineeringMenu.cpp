@@ -6,6 +6,7 @@
 
 #include "boot/BootProtocol.h"
 #include "boot/BootTexts.h"
+#include "flows/HiddenMenu.h"
 
 namespace nv7 {
 
@@ -133,13 +134,11 @@ QStringList FrequencyLines(const ReplyData& reply) {
     const int clocks = reply.Byte(offset++);
     lines << QStringLiteral("クロック数: ") + QString::number(clocks);
     for (int clock = 0; clock < clocks && reply.Holds(offset, 2); ++clock, offset += 4) {
-        lines << QStringLiteral("最小周波数: ") +
-                     EngineeringMenu::FormatHundredths(reply.BigEndian16(offset)) +
+        lines << QStringLiteral("最小周波数: ") + FormatHundredths(reply.BigEndian16(offset)) +
                      QStringLiteral("MHz");
         if (!reply.Holds(offset + 2, 2))
             break;
-        lines << QStringLiteral("最大周波数: ") +
-                     EngineeringMenu::FormatHundredths(reply.BigEndian16(offset + 2)) +
+        lines << QStringLiteral("最大周波数: ") + FormatHundredths(reply.BigEndian16(offset + 2)) +
                      QStringLiteral("MHz");
     }
     return lines;
@@ -158,18 +157,6 @@ QStringList DataAreaLines(const ReplyData& reply) {
     return lines;
 }
 
-// Clears the busy flag however the command ends.
-class BusyScope {
-  public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    bool& busy_;
-};
-
 using Inquiry = bool (TFlashWrRXCont::*)(std::uint8_t*, std::int32_t&);
 using FieldLines = QStringList (*)(const ReplyData&);
 
@@ -181,64 +168,38 @@ bool Report(LogWriter& log, bool ok, const QString& what) {
 
 // Sends an inquiry into a buffer of its own and, when the reply came, logs
 // the OK line and the reply's fields.
-void Inquire(TFlashWrRXCont& cont, LogWriter& log, Inquiry inquiry, const QString& what,
-             FieldLines fields) {
+bool Inquire(MenuSession& run, Inquiry inquiry, const QString& what, FieldLines fields) {
     std::array<std::uint8_t, TFlashWrRXCont::kSizedReplyBytes> buffer{};
     std::int32_t length = 0;
-    if (!Report(log, (cont.*inquiry)(buffer.data(), length), what))
-        return;
+    if (!Report(run.log(), (run.cont().*inquiry)(buffer.data(), length), what))
+        return false;
     for (const QString& line : fields(ReplyData(buffer.data(), length)))
-        log.WriteLog(line, false);
+        run.log().WriteLog(line, false);
+    return true;
 }
 
-}  // namespace
-
-QString EngineeringMenu::FormatHundredths(std::uint16_t hundredths) {
-    const int whole = hundredths / 100;
-    const QString fraction = QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
-    return (whole > 0 ? QString::number(whole) : QString()) + QLatin1Char('.') + fraction;
-}
-
-void EngineeringMenu::RunAlone(Step step) {
-    if (busy_)
-        return;
-    BusyScope scope(busy_);
-    (this->*step)();
-}
-
-void EngineeringMenu::MnMemReadClick(bool userBoot) {
-    if (busy_)
-        return;
-    BusyScope scope(busy_);
-    std::int32_t frameLength = 0;
-    // The data read show in the receive log; the handler prints none.
-    Report(
-        log_,
-        cont_.MemoryRead(kUserArea, kMemoryReadAddress, kMemoryReadLength, userBoot, frameLength),
-        QStringLiteral("メモリリード"));
-}
-
-void EngineeringMenu::BitRateMatch() {
-    cont_.CommX1().setBaudRate(kPortSpeedForMatching);
-    const std::int32_t port = cont_.FlashWrConfig.Port;
+bool BitRateMatch(MenuSession& run) {
+    run.cont().CommX1().setBaudRate(kPortSpeedForMatching);
+    const std::int32_t port = run.cont().FlashWrConfig.Port;
     if (port >= 0 && port <= 255)
-        cont_.OpenPort(static_cast<std::uint8_t>(port));
-    cont_.RxClear();
-    Report(log_, cont_.BitRateMatch(), QStringLiteral("ビットレート合わせ込み"));
+        run.cont().OpenPort(static_cast<std::uint8_t>(port));
+    run.cont().RxClear();
+    return Report(run.log(), run.cont().BitRateMatch(), QStringLiteral("ビットレート合わせ込み"));
 }
 
-void EngineeringMenu::SupportDevice() {
-    Inquire(cont_, log_, &TFlashWrRXCont::SupportDeviceInquiry,
-            QStringLiteral("サポートデバイス問い合わせ "), SupportDeviceLines);
+bool SupportDevice(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::SupportDeviceInquiry,
+                   QStringLiteral("サポートデバイス問い合わせ "), SupportDeviceLines);
 }
 
-void EngineeringMenu::DeviceSelect() {
-    Report(log_, cont_.DeviceSelect(kRx231DeviceCode), QStringLiteral("デバイス選択"));
+bool DeviceSelect(MenuSession& run) {
+    return Report(run.log(), run.cont().DeviceSelect(kRx231DeviceCode),
+                  QStringLiteral("デバイス選択"));
 }
 
-void EngineeringMenu::ClockInfo() {
-    Inquire(
-        cont_, log_, &TFlashWrRXCont::ClockModeInquiry, QStringLiteral("クロックモード問い合わせ "),
+bool ClockInfo(MenuSession& run) {
+    return Inquire(
+        run, &TFlashWrRXCont::ClockModeInquiry, QStringLiteral("クロックモード問い合わせ "),
         [](const ReplyData& reply) {
             if (!reply.Holds(2, 1))
                 return QStringList();
@@ -246,181 +207,310 @@ void EngineeringMenu::ClockInfo() {
         });
 }
 
-void EngineeringMenu::SelectClockMode() {
-    Report(log_, cont_.ClockModeSelect(0), QStringLiteral("クロックモード選択"));
+bool SelectClockMode(MenuSession& run) {
+    return Report(run.log(), run.cont().ClockModeSelect(0), QStringLiteral("クロックモード選択"));
 }
 
-void EngineeringMenu::TeibaiInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::TeibaiInquiry, QStringLiteral("逓倍比問い合わせ"),
-            TeibaiLines);
+bool TeibaiInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::TeibaiInquiry, QStringLiteral("逓倍比問い合わせ"),
+                   TeibaiLines);
 }
 
-void EngineeringMenu::FrequencyInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::FrequencyInquiry, QStringLiteral("動作周波数問い合わせ"),
-            FrequencyLines);
+bool FrequencyInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::FrequencyInquiry, QStringLiteral("動作周波数問い合わせ"),
+                   FrequencyLines);
 }
 
-void EngineeringMenu::BootAreaInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::UserBootAreaInquiry,
-            QStringLiteral("ユーザブート領域情報問い合わせ"), AreaLines);
+bool BootAreaInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::UserBootAreaInquiry,
+                   QStringLiteral("ユーザブート領域情報問い合わせ"), AreaLines);
 }
 
-void EngineeringMenu::UserAreaInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::UserAreaInquiry,
-            QStringLiteral("ユーザ領域情報問い合わせ ユーザ領域の個数"), AreaLines);
+bool UserAreaInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::UserAreaInquiry,
+                   QStringLiteral("ユーザ領域情報問い合わせ ユーザ領域の個数"), AreaLines);
 }
 
 // The boot program's own erase block inquiry was never used: this item asks
 // for the user area, as the one above does.
-void EngineeringMenu::EraseBlockInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::UserAreaInquiry,
-            QStringLiteral("消去ブロック情報問い合わせ"), AreaLines);
+bool EraseBlockInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::UserAreaInquiry,
+                   QStringLiteral("消去ブロック情報問い合わせ"), AreaLines);
 }
 
-void EngineeringMenu::WriteSizeInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::WriteSizeInquiry,
-            QStringLiteral("// 書き込みサイズ問い合わせ"), [](const ReplyData& reply) {
-                if (!reply.Holds(2, 2))
-                    return QStringList();
-                return QStringList{QStringLiteral("書き込みサイズ: ") +
-                                   QString::number(reply.BigEndian16(2))};
-            });
+bool WriteSizeInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::WriteSizeInquiry,
+                   QStringLiteral("// 書き込みサイズ問い合わせ"), [](const ReplyData& reply) {
+                       if (!reply.Holds(2, 2))
+                           return QStringList();
+                       return QStringList{QStringLiteral("書き込みサイズ: ") +
+                                          QString::number(reply.BigEndian16(2))};
+                   });
 }
 
-void EngineeringMenu::DataAreaCheck() {
-    Inquire(cont_, log_, &TFlashWrRXCont::DataAreaCheckInquiry,
-            QStringLiteral("データ領域有無問い合わせ"), [](const ReplyData& reply) {
-                if (!reply.Holds(2, 1))
-                    return QStringList();
-                return QStringList{reply.Byte(2) == kDataAreaPresent
-                                       ? QStringLiteral("データ領域あり")
-                                       : QStringLiteral("データ領域なし")};
-            });
+bool DataAreaCheck(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::DataAreaCheckInquiry,
+                   QStringLiteral("データ領域有無問い合わせ"), [](const ReplyData& reply) {
+                       if (!reply.Holds(2, 1))
+                           return QStringList();
+                       return QStringList{reply.Byte(2) == kDataAreaPresent
+                                              ? QStringLiteral("データ領域あり")
+                                              : QStringLiteral("データ領域なし")};
+                   });
 }
 
-void EngineeringMenu::DataAreaInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::DataAreaInquiry,
-            QStringLiteral("データ領域情報問い合わせ"), DataAreaLines);
+bool DataAreaInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::DataAreaInquiry,
+                   QStringLiteral("データ領域情報問い合わせ"), DataAreaLines);
 }
 
-void EngineeringMenu::SelectBitRate() {
+bool SelectBitRate(MenuSession& run) {
     // EncodeNewBitRate puts in the RX231's fixed frequency and ratios; this
     // item sends the settings as they stand, so they are encoded as for a
     // CPU that takes them.
-    TFlashWrConfig asSet = cont_.FlashWrConfig;
+    TFlashWrConfig asSet = run.cont().FlashWrConfig;
     if (asSet.fCPUType == kCpuTypeRx231)
         asSet.fCPUType = kCpuTypeRx231 + 1;
     const NewBitRateFields fields = EncodeNewBitRate(asSet);
-    Report(log_,
-           cont_.NewBitRateSelect(fields.rate, fields.frequency, fields.ratio1, fields.ratio2),
-           QStringLiteral("新ビットレート選択"));
+    return Report(
+        run.log(),
+        run.cont().NewBitRateSelect(fields.rate, fields.frequency, fields.ratio1, fields.ratio2),
+        QStringLiteral("新ビットレート選択"));
 }
 
-void EngineeringMenu::EraseStatusSet() {
+bool EraseStatusSet(MenuSession& run) {
     std::uint8_t state = 0;
-    Report(log_, cont_.ProgEraseTransition(state), QStringLiteral("書き込み消去ステータス遷移"));
+    return Report(run.log(), run.cont().ProgEraseTransition(state),
+                  QStringLiteral("書き込み消去ステータス遷移"));
 }
 
-void EngineeringMenu::BootProgInfo() {
-    Inquire(cont_, log_, &TFlashWrRXCont::BootStatusInquiry,
-            QStringLiteral("ブートプログラムステータス問い合わせ"), [](const ReplyData& reply) {
-                QStringList lines;
-                if (reply.Holds(2, 1))
-                    lines << QStringLiteral("ステータス: ") + BootStatusText(reply.Byte(2));
-                if (reply.Holds(3, 1))
-                    lines << QStringLiteral("エラー: ") + BootErrorText(reply.Byte(3));
-                return lines;
-            });
+bool BootProgInfo(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::BootStatusInquiry,
+                   QStringLiteral("ブートプログラムステータス問い合わせ"),
+                   [](const ReplyData& reply) {
+                       QStringList lines;
+                       if (reply.Holds(2, 1))
+                           lines << QStringLiteral("ステータス: ") + BootStatusText(reply.Byte(2));
+                       if (reply.Holds(3, 1))
+                           lines << QStringLiteral("エラー: ") + BootErrorText(reply.Byte(3));
+                       return lines;
+                   });
 }
 
-void EngineeringMenu::IdCheck() {
+bool IdCheck(MenuSession& run) {
     TFlashWrRXCont::IdCodeBytes blank;
     blank.fill(kBlankIdCodeByte);
-    Report(log_, cont_.IdCodeSend(blank), QStringLiteral("ID コードチェック"));
+    return Report(run.log(), run.cont().IdCodeSend(blank), QStringLiteral("ID コードチェック"));
 }
 
-void EngineeringMenu::SelectUserBootArea() {
-    Report(log_, cont_.UserBootAreaSelect(), QStringLiteral("ユーザブート領域書き込み選択"));
+bool SelectUserBootArea(MenuSession& run) {
+    return Report(run.log(), run.cont().UserBootAreaSelect(),
+                  QStringLiteral("ユーザブート領域書き込み選択"));
 }
 
-void EngineeringMenu::SelectUserArea() {
-    Report(log_, cont_.UserAreaSelect(), QStringLiteral("ユーザ領域書き込み選択"));
+bool SelectUserArea(MenuSession& run) {
+    return Report(run.log(), run.cont().UserAreaSelect(), QStringLiteral("ユーザ領域書き込み選択"));
 }
 
-void EngineeringMenu::EndProgramming() {
-    Report(log_, cont_.Write256(kEndAddress, nullptr), QStringLiteral("256バイト書き込み"));
+bool EndProgramming(MenuSession& run) {
+    return Report(run.log(), run.cont().Write256(kEndAddress, nullptr),
+                  QStringLiteral("256バイト書き込み"));
 }
 
-void EngineeringMenu::SelectErase() {
-    Report(log_, cont_.EraseSelect(), QStringLiteral("消去選択"));
+bool SelectErase(MenuSession& run) {
+    return Report(run.log(), run.cont().EraseSelect(), QStringLiteral("消去選択"));
 }
 
-void EngineeringMenu::EndErasure() {
-    Report(log_, cont_.BlockErase(kEndBlock), QStringLiteral("ブロック消去"));
+bool EndErasure(MenuSession& run) {
+    return Report(run.log(), run.cont().BlockErase(kEndBlock), QStringLiteral("ブロック消去"));
 }
 
-void EngineeringMenu::UserBootSum() {
-    Inquire(cont_, log_, &TFlashWrRXCont::UserBootAreaSum,
-            QStringLiteral("ユーザブート領域サムチェック"), ChecksumLines);
+bool MemoryRead(MenuSession& run) {
+    std::int32_t frameLength = 0;
+    // The data read show in the receive log; the handler prints none.
+    return Report(run.log(),
+                  run.cont().MemoryRead(kUserArea, kMemoryReadAddress, kMemoryReadLength,
+                                        run.settings.userBoot, frameLength),
+                  QStringLiteral("メモリリード"));
 }
 
-void EngineeringMenu::UserAreaSum() {
-    Inquire(cont_, log_, &TFlashWrRXCont::UserAreaSum, QStringLiteral("ユーザ領域サムチェック"),
-            ChecksumLines);
+bool UserBootSum(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::UserBootAreaSum,
+                   QStringLiteral("ユーザブート領域サムチェック"), ChecksumLines);
 }
 
-void EngineeringMenu::DataAreaSum() {
-    Inquire(cont_, log_, &TFlashWrRXCont::DataAreaSum, QStringLiteral("データ領域チェックサム"),
-            ChecksumLines);
+bool UserAreaSum(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::UserAreaSum, QStringLiteral("ユーザ領域サムチェック"),
+                   ChecksumLines);
 }
 
-void EngineeringMenu::UserBootBlankCheck() {
-    Report(log_, cont_.UserBootAreaBlankCheck(),
-           QStringLiteral("ユーザブート領域ブランクチェック"));
+bool DataAreaSum(MenuSession& run) {
+    return Inquire(run, &TFlashWrRXCont::DataAreaSum, QStringLiteral("データ領域チェックサム"),
+                   ChecksumLines);
 }
 
-void EngineeringMenu::UserAreaBlankCheck() {
-    Report(log_, cont_.UserAreaBlankCheck(), QStringLiteral("ユーザ領域ブランクチェック"));
+bool UserBootBlankCheck(MenuSession& run) {
+    return Report(run.log(), run.cont().UserBootAreaBlankCheck(),
+                  QStringLiteral("ユーザブート領域ブランクチェック"));
 }
 
-void EngineeringMenu::ReadLockBitStatus() {
+bool UserAreaBlankCheck(MenuSession& run) {
+    return Report(run.log(), run.cont().UserAreaBlankCheck(),
+                  QStringLiteral("ユーザ領域ブランクチェック"));
+}
+
+bool ReadLockBitStatus(MenuSession& run) {
     std::uint8_t status = 0;
-    if (!Report(log_, cont_.ReadLockBitStatus(kLockBitAddress, status),
+    if (!Report(run.log(), run.cont().ReadLockBitStatus(kLockBitAddress, status),
                 QStringLiteral("リードロックビットステータス")))
-        return;
-    log_.WriteLog(QStringLiteral("ステータス: ") + QString::number(status), false);
-    log_.WriteLog(
+        return false;
+    run.log().WriteLog(QStringLiteral("ステータス: ") + QString::number(status), false);
+    run.log().WriteLog(
         (status & kUnlockedBit) ? QStringLiteral("アンロック状態") : QStringLiteral("ロック状態"),
         false);
+    return true;
 }
 
-void EngineeringMenu::ProgramLockBit() {
-    Report(log_, cont_.LockBitProgram(kLockBitAddress), QStringLiteral("ロックビットプログラム"));
+bool ProgramLockBit(MenuSession& run) {
+    return Report(run.log(), run.cont().LockBitProgram(kLockBitAddress),
+                  QStringLiteral("ロックビットプログラム"));
 }
 
-void EngineeringMenu::EnableLockBit() {
-    Report(log_, cont_.LockBitEnable(), QStringLiteral("ロックビット有効"));
+bool EnableLockBit(MenuSession& run) {
+    return Report(run.log(), run.cont().LockBitEnable(), QStringLiteral("ロックビット有効"));
 }
 
-void EngineeringMenu::DisableLockBit() {
-    Report(log_, cont_.LockBitDisable(), QStringLiteral("ロックビット無効"));
+bool DisableLockBit(MenuSession& run) {
+    return Report(run.log(), run.cont().LockBitDisable(), QStringLiteral("ロックビット無効"));
 }
 
-void EngineeringMenu::CommandCheck() {
-    // Each step runs whatever the one before returned: the engineer reads
-    // the whole walk in the log.
-    static constexpr Step kSteps[] = {
-        &EngineeringMenu::BitRateMatch,    &EngineeringMenu::SupportDevice,
-        &EngineeringMenu::DeviceSelect,    &EngineeringMenu::ClockInfo,
-        &EngineeringMenu::SelectClockMode, &EngineeringMenu::TeibaiInfo,
-        &EngineeringMenu::FrequencyInfo,   &EngineeringMenu::SelectBitRate,
-        &EngineeringMenu::BootAreaInfo,    &EngineeringMenu::UserAreaInfo,
-        &EngineeringMenu::DataAreaCheck,   &EngineeringMenu::DataAreaInfo,
-        &EngineeringMenu::EraseBlockInfo,  &EngineeringMenu::WriteSizeInfo,
-        &EngineeringMenu::EraseStatusSet,
+// Each step runs whatever the one before returned: the engineer reads the
+// whole walk in the log. The result is NG when any step was.
+bool CommandCheck(MenuSession& run) {
+    static constexpr bool (*kSteps[])(MenuSession&) = {
+        BitRateMatch,  SupportDevice, DeviceSelect,   ClockInfo,     SelectClockMode,
+        TeibaiInfo,    FrequencyInfo, SelectBitRate,  BootAreaInfo,  UserAreaInfo,
+        DataAreaCheck, DataAreaInfo,  EraseBlockInfo, WriteSizeInfo, EraseStatusSet,
     };
-    for (Step step : kSteps)
-        (this->*step)();
+    bool ok = true;
+    for (auto step : kSteps)
+        ok = step(run) && ok;
+    return ok;
+}
+
+// Items that have never done anything.
+bool Nothing(MenuSession&) {
+    return true;
+}
+
+constexpr char kNothing[] = "does nothing, as the menu item";
+
+}  // namespace
+
+const HiddenMenu& EngineeringMenuItems() {
+    static const HiddenMenu menu{
+        "boot",
+        {{"N4", "問い合わせコマンド"}, {"N18", "プログラム / イレーズホストコマンド"}},
+        {
+            {"MnBitRate", "ビットレート合わせ込み", nullptr, false, "bit-rate",
+             "open the port at 19200 bit/s and match the bit rate",
+             "The first command after \"maint boot\"; it opens the port itself.", BitRateMatch},
+            {"MnSupportDevice", "サポートデバイス", "N4", false, "support-device",
+             "supported device inquiry", "Prints the devices.", SupportDevice},
+            {"MnDeviceSelect", "デバイス選択", "N4", false, "device-select",
+             "select the device (the RX231's device code)", "", DeviceSelect},
+            {"MnClockInfo", "クロックモード問い合わせ", "N4", false, "clock-mode-info",
+             "clock mode inquiry", "Prints the clock mode.", ClockInfo},
+            {"MnSelectClockMode", "クロックモード選択", "N4", false, "clock-mode-select",
+             "select clock mode 0", "", SelectClockMode},
+            {"MnTeibaiInfo", "逓倍比問い合わせ", "N4", false, "ratio-info",
+             "multiplication ratio inquiry", "Prints the ratios.", TeibaiInfo},
+            {"MnGetClockInfo", "動作周波数問い合わせ", "N4", false, "frequency-info",
+             "operating frequency inquiry", "Prints the frequency ranges.", FrequencyInfo},
+            {"MnBootAreaInfo", "ブートモード領域情報問い合わせ", "N4", false, "boot-area-info",
+             "user boot area inquiry", "Prints the areas.", BootAreaInfo},
+            {"MnUserAreaInfo", "ユーザ領域情報問い合わせ", "N4", false, "user-area-info",
+             "user area inquiry", "Prints the areas.", UserAreaInfo},
+            {"MnEraseBlockInfo", "消去ブロック情報問い合わせ", "N4", false, "erase-block-info",
+             "erase block inquiry", "Prints the blocks.", EraseBlockInfo},
+            {"MnWriteSizeinfo", "書き込みサイズ問い合わせ", "N4", false, "write-size-info",
+             "programming size inquiry", "Prints the size.", WriteSizeInfo},
+            {"MnDataAreaChk", "データ領域有無問い合わせ", "N4", false, "data-area-check",
+             "data area presence inquiry", "Prints whether there is a data area.", DataAreaCheck},
+            {"MnDataAreaInfo", "データ領域情報問い合わせ", "N4", false, "data-area-info",
+             "data area inquiry", "Prints the data area.", DataAreaInfo},
+            {"MnSelectBitRate", "新ビットレート選択", "N4", false, "select-bit-rate",
+             "select the new bit rate (--boot-speed)",
+             "Sends --boot-speed (default 19200) with the settings' frequency and ratios; after\n"
+             "it, the port runs at that rate: later runs give it as --speed.",
+             SelectBitRate},
+            {"MnEraseStatusSet", "書き込み消去ステータス遷移", "N4", false, "erase-status",
+             "go to the programming/erasure state", "", EraseStatusSet},
+            {"MnBootProgInfo", "ブートプログラムステータス問い合わせ", "N4", false,
+             "boot-program-status", "boot program status inquiry",
+             "Prints the status and error bytes.", BootProgInfo},
+            {"MnRX210_IDCheck", "ID コードチェック", nullptr, false, "id-check",
+             "send the blank ID code (sixteen 0xFF)",
+             "The item \"ＩＤチェック\" runs the same handler.", IdCheck},
+            {"MnSelUserBootArea", "ユーザブート領域書き込み選択", "N18", false,
+             "select-user-boot-area", "select the user boot area for programming", "",
+             SelectUserBootArea},
+            {"MnSelUSerArea", "ユーザ領域書き込み選択", "N18", false, "select-user-area",
+             "select the user area for programming", "", SelectUserArea},
+            {"MnWrite256Bytes", "256バイト書き込み", "N18", false, "write-256",
+             "end programming (256-byte write to 0xFFFFFFFF)", "", EndProgramming},
+            {"MnSelErase", "消去選択", "N18", false, "select-erase", "select erasure", "",
+             SelectErase},
+            {"MnBlockErase", "ブロック消去", "N18", false, "block-erase",
+             "end erasure (block 0xFF)", "", EndErasure},
+            {"MnMemRead", "メモリリード", "N18", false, "memory-read",
+             "read 256 bytes of the user area at 0xFFFA0000",
+             "The data show in the receive lines (--debug); the user-boot flag is on, as in the\n"
+             "window.",
+             MemoryRead},
+            {"MnUserBootSumCheck", "ユーザブート領域サムチェック", "N18", false, "user-boot-sum",
+             "user boot area checksum", "Prints the checksum.", UserBootSum},
+            {"MnUserAreaSumCheck", "ユーザ領域サムチェック", "N18", false, "user-area-sum",
+             "user area checksum", "Prints the checksum.", UserAreaSum},
+            {"MnDataSumCheck", "データ領域チェックサム", "N18", false, "data-area-sum",
+             "data area checksum", "Prints the checksum.", DataAreaSum},
+            {"MnUserBootBlankCheck", "ユーザブート領域ブランクチェック", "N18", false,
+             "user-boot-blank", "user boot area blank check", "", UserBootBlankCheck},
+            {"MnUserAreaBlankCheck", "ユーザ領域ブランクチェック", "N18", false, "user-area-blank",
+             "user area blank check", "", UserAreaBlankCheck},
+            {"MnReadLockBitStatus", "リードロックビットステータス", "N18", false, "lock-bit-status",
+             "read the lock bit status", "Prints the lock bit.", ReadLockBitStatus},
+            {"MnProgLockBit", "ロックビットプログラム", "N18", false, "lock-bit-program",
+             "program the lock bit", "", ProgramLockBit},
+            {"MnEnLockBit", "ロックビット有効", "N18", false, "lock-bit-enable",
+             "enable the lock bits", "", EnableLockBit},
+            {"MnDisaLockBit", "ロックビット無効", "N18", false, "lock-bit-disable",
+             "disable the lock bits", "", DisableLockBit},
+            {"MnReadSts", "ステータスリード", nullptr, true, "read-status", kNothing, "", Nothing},
+            {"MnVer1", "バージョン情報", nullptr, false, "version", kNothing, "", Nothing},
+            {"MnErase", "全イレーズ", nullptr, true, "erase-all", kNothing, "", Nothing},
+            {"MnClrSts", "ステータスクリア", nullptr, false, "clear-status", kNothing, "", Nothing},
+            // The second item of the ID code check; the command line names it once.
+            {"MnIDCheck", "ＩＤチェック", nullptr, false, nullptr, nullptr, nullptr, IdCheck},
+            {"MnSetProgMode", "プログラムモードへ移行", nullptr, true, "prog-mode", kNothing, "",
+             Nothing},
+            {"MnSetReStart", "リスタート", nullptr, false, "restart", kNothing, "", Nothing},
+            {"MnCRC1", "CRC計算", nullptr, true, "crc", kNothing, "", Nothing},
+            {"MnCmdCheck", "コマンドチェック", nullptr, false, "command-check",
+             "the fifteen set-up and inquiry steps in turn",
+             "From the bit rate matching (it opens the port itself) to the ID code check, each\n"
+             "step whatever the one before returned; the new bit rate from --boot-speed.",
+             CommandCheck},
+        },
+        true,
+    };
+    return menu;
+}
+
+QString FormatHundredths(std::uint16_t hundredths) {
+    const int whole = hundredths / 100;
+    const QString fraction = QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return (whole > 0 ? QString::number(whole) : QString()) + QLatin1Char('.') + fraction;
 }
 
 }  // namespace nv7

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flows/HiddenMenu.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -76,47 +77,118 @@ bool Maintenance::RestoreFactoryData(bool scanMode) {
     return check == saved;
 }
 
-void Maintenance::Open1Click() {
-    cont_.CommX1().setBaudRate(19200);
-    const std::int32_t port = cont_.FlashWrConfig.Port;
-    const bool ok = port >= 0 && port <= 255 && cont_.OpenPort(static_cast<std::uint8_t>(port));
-    cont_.RxClear();
-    log_.WriteLog(QStringLiteral("Open ") + cont_.CommX1().portName() + okNg(ok), true);
+namespace {
+
+QString okNg(bool ok) {
+    return ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG");
 }
 
-void Maintenance::Clsoe1Click() {
-    cont_.ClosePort();
-    log_.WriteLog(QStringLiteral("Clse COM Port"), true);
+bool Open(MenuSession& run) {
+    TFlashWrRXCont& cont = run.cont();
+    cont.CommX1().setBaudRate(19200);
+    const std::int32_t port = cont.FlashWrConfig.Port;
+    const bool ok = port >= 0 && port <= 255 && cont.OpenPort(static_cast<std::uint8_t>(port));
+    cont.RxClear();
+    run.log().WriteLog(QStringLiteral("Open ") + cont.CommX1().portName() + okNg(ok), true);
+    return ok;
 }
 
-void Maintenance::Rom1Click() {
-    if (cont_.GetRomVersion(false)) {
-        log_.WriteLog(QStringLiteral("ROM Verision : ") + ShownText(cont_.RomVersion.data()), true);
-    }
+bool Close(MenuSession& run) {
+    run.cont().ClosePort();
+    run.log().WriteLog(QStringLiteral("Clse COM Port"), true);
+    return true;
 }
 
-void Maintenance::Boot1Click() {
-    log_.WriteLog(QStringLiteral("SetProgMode : ") + okNg(cont_.SetProgMode()), true);
+// Without an answer nothing is written with force: the query's own time-out
+// line tells it.
+bool RomVersion(MenuSession& run) {
+    if (!run.cont().GetRomVersion(false))
+        return false;
+    run.log().WriteLog(QStringLiteral("ROM Verision : ") + ShownText(run.cont().RomVersion.data()),
+                       true);
+    return true;
 }
 
-void Maintenance::MnGetPowerClick() {
-    log_.WriteLog(QStringLiteral("Set PowerRef") + okNg(SetPowerRef()), true);
+// SetProgMode reports success whether or not the R/W switched, so the line
+// ends " : OK" and the command line's "maint boot" exits 0 also when the R/W
+// refused: the window shows the same.
+bool ProgramMode(MenuSession& run) {
+    const bool ok = run.cont().SetProgMode();
+    run.log().WriteLog(QStringLiteral("SetProgMode : ") + okNg(ok), true);
+    return ok;
 }
 
-void Maintenance::MnInitClick() {
-    log_.WriteLog(QStringLiteral("TxInitEEPROM") + okNg(cont_.EepromInitCmd(true, false)), true);
+bool PowerReference(MenuSession& run) {
+    const bool ok = Maintenance(run.cont(), run.log()).SetPowerRef();
+    run.log().WriteLog(QStringLiteral("Set PowerRef") + okNg(ok), true);
+    return ok;
 }
 
-void Maintenance::MngetInitDataClick() {
-    EepromImage data{};
-    const bool ok = cont_.EepromRead(kAreaFactory, kStartWord, data.data(), kEepromWords);
-    log_.WriteLog(QStringLiteral("EEPROM_FACTALLDATA") + okNg(ok), true);
+bool InitialiseEeprom(MenuSession& run) {
+    const bool ok = run.cont().EepromInitCmd(true, false);
+    run.log().WriteLog(QStringLiteral("TxInitEEPROM") + okNg(ok), true);
+    return ok;
+}
+
+bool FactoryData(MenuSession& run) {
+    Maintenance::EepromImage data{};
+    const bool ok =
+        run.cont().EepromRead(kAreaFactory, kStartWord, data.data(), Maintenance::kEepromWords);
+    run.log().WriteLog(QStringLiteral("EEPROM_FACTALLDATA") + okNg(ok), true);
     if (ok)
-        log_.WriteLog(TFlashWrRXCont::ByteDump(QString(), data.data(), data.size()), true);
+        run.log().WriteLog(TFlashWrRXCont::ByteDump(QString(), data.data(), data.size()), true);
+    return ok;
 }
 
-void Maintenance::mnSetFactInitClick(bool scanMode) {
-    log_.WriteLog(okNg(RestoreFactoryData(scanMode)), true);
+bool FactoryRestore(MenuSession& run) {
+    const bool ok = Maintenance(run.cont(), run.log()).RestoreFactoryData(run.settings.scanMode);
+    run.log().WriteLog(okNg(ok), true);
+    return ok;
+}
+
+}  // namespace
+
+const HiddenMenu& SettingsMenuItems() {
+    static const HiddenMenu menu{
+        "maint",
+        {{"OpenClose1", "Open/Close"}},
+        {
+            {"Open1", "Open", "OpenClose1", false, "open", "open the port at 19200 bit/s",
+             "Prints \"Open COM<n> : OK\" or \" : NG\". Every maint run starts with it.", Open},
+            {"Clsoe1", "Clsoe", "OpenClose1", false, "close", "close the port",
+             "Prints \"Clse COM Port\".", Close},
+            {"Rom1", "Romバージョン取得", nullptr, false, "rom", "read the R/W's ROM version",
+             "Prints \"ROM Verision : \" and the version; nothing when the R/W does not answer "
+             "(exit status 1 then).",
+             RomVersion},
+            {"Boot1", "Bootモードへ", nullptr, false, "boot",
+             "switch the R/W to its boot program (program mode)",
+             "Sends the program-mode code of the access settings, never shown, and prints\n"
+             "\"SetProgMode :  : OK\" (OK also when the R/W refused). The R/W stays in boot\n"
+             "mode until it is switched off and on: run the boot commands next.",
+             ProgramMode},
+            {"MnInit", "初期化", nullptr, false, "init", "initialise the R/W's EEPROM",
+             "Prints \"TxInitEEPROM : OK\" or \" : NG\".", InitialiseEeprom},
+            {"MngetInitData", "工場出荷時設定取得", nullptr, false, "init-data",
+             "read and show the factory initial data",
+             "Prints \"EEPROM_FACTALLDATA : OK\" and the 124 bytes in hexadecimal, or \" : NG\".",
+             FactoryData},
+            {"mnSetFactInit", "工場出荷時設定", nullptr, false, "fact-init",
+             "re-initialise the EEPROM, keeping the saved data",
+             "Reads the factory and the saved data, initialises the EEPROM (with the scan-mode\n"
+             "byte under --scan-mode), writes both back, reads them back for checking and\n"
+             "prints \" : OK\" or \" : NG\".",
+             FactoryRestore},
+            {"MnGetPower", "パワー値の取得", nullptr, false, "power",
+             "read the transmit power and store the reference value",
+             "Switches the transmitter on, reads POWER and REF POWER (shown with --debug), keeps\n"
+             "the reference within 200..300 (250 otherwise), stores it in the EEPROM and prints\n"
+             "\"Set PowerRef : OK\" or \" : NG\". The transmitter stays on.",
+             PowerReference},
+        },
+        false,
+    };
+    return menu;
 }
 
 }  // namespace nv7
