@@ -7,6 +7,7 @@
 #include "boot/BootProtocol.h"
 #include "boot/BootTexts.h"
 #include "flows/HiddenMenu.h"
+#include "platform/PortNames.h"
 
 namespace nv7 {
 
@@ -180,9 +181,8 @@ bool Inquire(MenuSession& run, Inquiry inquiry, const QString& what, FieldLines 
 
 bool BitRateMatch(MenuSession& run) {
     run.cont().CommX1().setBaudRate(kPortSpeedForMatching);
-    const std::int32_t port = run.cont().FlashWrConfig.Port;
-    if (port >= 0 && port <= 255)
-        run.cont().OpenPort(static_cast<std::uint8_t>(port));
+    if (const auto port = OpenablePortNumber(run.cont().FlashWrConfig.Port))
+        run.cont().OpenPort(*port);
     run.cont().RxClear();
     return Report(run.log(), run.cont().BitRateMatch(), QStringLiteral("ビットレート合わせ込み"));
 }

@@ -86,8 +86,8 @@ QString okNg(bool ok) {
 bool Open(MenuSession& run) {
     TFlashWrRXCont& cont = run.cont();
     cont.CommX1().setBaudRate(19200);
-    const std::int32_t port = cont.FlashWrConfig.Port;
-    const bool ok = port >= 0 && port <= 255 && cont.OpenPort(static_cast<std::uint8_t>(port));
+    const auto port = OpenablePortNumber(cont.FlashWrConfig.Port);
+    const bool ok = port && cont.OpenPort(*port);
     cont.RxClear();
     run.log().WriteLog(QStringLiteral("Open ") + cont.CommX1().portName() + okNg(ok), true);
     return ok;
