@@ -70,12 +70,12 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
     if (link.ReWriteMode) {
         link.AddLog(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"),
                     true);
-        const auto number = PortNumberOf(PortNameOfRow(dialog.ChosenRow()));
+        const auto number = OpenablePortNumber(PortNameOfRow(dialog.ChosenRow()));
         link.FlashWrConfig.BaudRate = baudRateOfIndex(dialog.SpeedIndex());
         link.ApplyPortSettings();
         if (number) {
             link.FlashWrConfig.Port = *number;
-            link.OpenPort(static_cast<std::uint8_t>(*number));
+            link.OpenPort(*number);
         }
         IfbFound = link.FindIfb(QString(), false, true);
         return false;
@@ -98,10 +98,10 @@ void TRXProgAppForm::MnSetCOMPortClick() {
     const QString chosen = dialog.ChosenPortName();
     if (chosen == link.CommX1().portName())
         return;
-    const auto number = PortNumberOf(chosen);
+    const auto number = OpenablePortNumber(chosen);
     if (!number)
         return;
-    const bool opened = link.OpenPort(static_cast<std::uint8_t>(*number));
+    const bool opened = link.OpenPort(*number);
     const QString configured = link.CommX1().portName();
     const QString line = QStringLiteral("Open ") + configured +
                          (opened ? QStringLiteral(" : OK") : QStringLiteral(" : NG"));

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "app/SDIMAIN.h"
-#include "app/flows/UpdateSequence.h"
 #include "dialogs/ConfirmDlg.h"
+#include "flows/UpdateSequence.h"
 
 namespace nv7 {
 

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <map>
 
 #include "app/QtMessageBox.h"
 #include "dialogs/ABOUT.h"
@@ -104,8 +105,8 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     controller_ = std::make_unique<TFlashWrRXCont>(this, logSink_, FlashWrConfig, std::move(link));
     FlashWrRXCont = controller_.get();
     controller_->SetSearchProgress(&searchProgress_);
-    maintenance_ = std::make_unique<Maintenance>(*controller_, *this);
-    engineering_ = std::make_unique<EngineeringMenu>(*controller_, *this);
+    settingsItems_ = std::make_unique<MenuSession>(SettingsMenuItems(), *controller_, *this);
+    engineeringItems_ = std::make_unique<MenuSession>(EngineeringMenuItems(), *controller_, *this);
 
     controller_->fDispDebugInfo = fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
@@ -222,70 +223,7 @@ void TRXProgAppForm::BuildMenus() {
 
 void TRXProgAppForm::BuildCommandMenu() {
     MnCmd = subMenu(this, "MnCmd", QStringLiteral("コマンド"));
-    MnBitRate = menuItem(MnCmd, "MnBitRate", QStringLiteral("ビットレート合わせ込み"));
-
-    N4 = subMenu(MnCmd, "N4", QStringLiteral("問い合わせコマンド"));
-    MnCmd->addMenu(N4);
-    MnSupportDevice = menuItem(N4, "MnSupportDevice", QStringLiteral("サポートデバイス"));
-    MnDeviceSelect = menuItem(N4, "MnDeviceSelect", QStringLiteral("デバイス選択"));
-    MnClockInfo = menuItem(N4, "MnClockInfo", QStringLiteral("クロックモード問い合わせ"));
-    MnSelectClockMode = menuItem(N4, "MnSelectClockMode", QStringLiteral("クロックモード選択"));
-    MnTeibaiInfo = menuItem(N4, "MnTeibaiInfo", QStringLiteral("逓倍比問い合わせ"));
-    MnGetClockInfo = menuItem(N4, "MnGetClockInfo", QStringLiteral("動作周波数問い合わせ"));
-    MnBootAreaInfo =
-        menuItem(N4, "MnBootAreaInfo", QStringLiteral("ブートモード領域情報問い合わせ"));
-    MnUserAreaInfo = menuItem(N4, "MnUserAreaInfo", QStringLiteral("ユーザ領域情報問い合わせ"));
-    MnEraseBlockInfo =
-        menuItem(N4, "MnEraseBlockInfo", QStringLiteral("消去ブロック情報問い合わせ"));
-    MnWriteSizeinfo = menuItem(N4, "MnWriteSizeinfo", QStringLiteral("書き込みサイズ問い合わせ"));
-    MnDataAreaChk = menuItem(N4, "MnDataAreaChk", QStringLiteral("データ領域有無問い合わせ"));
-    MnDataAreaInfo = menuItem(N4, "MnDataAreaInfo", QStringLiteral("データ領域情報問い合わせ"));
-    MnSelectBitRate = menuItem(N4, "MnSelectBitRate", QStringLiteral("新ビットレート選択"));
-    MnEraseStatusSet =
-        menuItem(N4, "MnEraseStatusSet", QStringLiteral("書き込み消去ステータス遷移"));
-    MnBootProgInfo =
-        menuItem(N4, "MnBootProgInfo", QStringLiteral("ブートプログラムステータス問い合わせ"));
-
-    MnRX210_IDCheck = menuItem(MnCmd, "MnRX210_IDCheck", QStringLiteral("ID コードチェック"));
-
-    N18 = subMenu(MnCmd, "N18", QStringLiteral("プログラム / イレーズホストコマンド"));
-    MnCmd->addMenu(N18);
-    MnSelUserBootArea =
-        menuItem(N18, "MnSelUserBootArea", QStringLiteral("ユーザブート領域書き込み選択"));
-    MnSelUSerArea = menuItem(N18, "MnSelUSerArea", QStringLiteral("ユーザ領域書き込み選択"));
-    MnWrite256Bytes = menuItem(N18, "MnWrite256Bytes", QStringLiteral("256バイト書き込み"));
-    MnSelErase = menuItem(N18, "MnSelErase", QStringLiteral("消去選択"));
-    MnBlockErase = menuItem(N18, "MnBlockErase", QStringLiteral("ブロック消去"));
-    MnMemRead = menuItem(N18, "MnMemRead", QStringLiteral("メモリリード"));
-    MnUserBootSumCheck =
-        menuItem(N18, "MnUserBootSumCheck", QStringLiteral("ユーザブート領域サムチェック"));
-    MnUserAreaSumCheck =
-        menuItem(N18, "MnUserAreaSumCheck", QStringLiteral("ユーザ領域サムチェック"));
-    MnDataSumCheck = menuItem(N18, "MnDataSumCheck", QStringLiteral("データ領域チェックサム"));
-    MnUserBootBlankCheck =
-        menuItem(N18, "MnUserBootBlankCheck", QStringLiteral("ユーザブート領域ブランクチェック"));
-    MnUserAreaBlankCheck =
-        menuItem(N18, "MnUserAreaBlankCheck", QStringLiteral("ユーザ領域ブランクチェック"));
-    MnReadLockBitStatus =
-        menuItem(N18, "MnReadLockBitStatus", QStringLiteral("リードロックビットステータス"));
-    MnProgLockBit = menuItem(N18, "MnProgLockBit", QStringLiteral("ロックビットプログラム"));
-    MnEnLockBit = menuItem(N18, "MnEnLockBit", QStringLiteral("ロックビット有効"));
-    MnDisaLockBit = menuItem(N18, "MnDisaLockBit", QStringLiteral("ロックビット無効"));
-
-    MnCmd->addSeparator();
-    MnReadSts = menuItem(MnCmd, "MnReadSts", QStringLiteral("ステータスリード"));
-    MnVer1 = menuItem(MnCmd, "MnVer1", QStringLiteral("バージョン情報"));
-    MnCmd->addSeparator();
-    MnErase = menuItem(MnCmd, "MnErase", QStringLiteral("全イレーズ"));
-    MnClrSts = menuItem(MnCmd, "MnClrSts", QStringLiteral("ステータスクリア"));
-    MnIDCheck = menuItem(MnCmd, "MnIDCheck", QStringLiteral("ＩＤチェック"));
-    MnCmd->addSeparator();
-    MnSetProgMode = menuItem(MnCmd, "MnSetProgMode", QStringLiteral("プログラムモードへ移行"));
-    MnSetReStart = menuItem(MnCmd, "MnSetReStart", QStringLiteral("リスタート"));
-    MnCmd->addSeparator();
-    MnCRC1 = menuItem(MnCmd, "MnCRC1", QStringLiteral("CRC計算"));
-    MnCmdCheck = menuItem(MnCmd, "MnCmdCheck", QStringLiteral("コマンドチェック"));
-    ConnectCommandMenu();
+    BuildHiddenMenu(MnCmd, EngineeringMenuItems(), HiddenMenuKind::Engineering);
 }
 
 void TRXProgAppForm::BuildConfigMenu() {
@@ -294,17 +232,30 @@ void TRXProgAppForm::BuildConfigMenu() {
     connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
     MnSetCOMPort = menuItem(MnConfig, "MnSetCOMPort", QStringLiteral("COMポートの設定..."));
     connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
-    OpenClose1 = subMenu(MnConfig, "OpenClose1", QStringLiteral("Open/Close"));
-    MnConfig->addMenu(OpenClose1);
-    Open1 = menuItem(OpenClose1, "Open1", QStringLiteral("Open"));
-    Clsoe1 = menuItem(OpenClose1, "Clsoe1", QStringLiteral("Clsoe"));
-    Rom1 = menuItem(MnConfig, "Rom1", QStringLiteral("Romバージョン取得"));
-    Boot1 = menuItem(MnConfig, "Boot1", QStringLiteral("Bootモードへ"));
-    MnInit = menuItem(MnConfig, "MnInit", QStringLiteral("初期化"));
-    MngetInitData = menuItem(MnConfig, "MngetInitData", QStringLiteral("工場出荷時設定取得"));
-    mnSetFactInit = menuItem(MnConfig, "mnSetFactInit", QStringLiteral("工場出荷時設定"));
-    MnGetPower = menuItem(MnConfig, "MnGetPower", QStringLiteral("パワー値の取得"));
-    ConnectConfigMenu();
+    BuildHiddenMenu(MnConfig, SettingsMenuItems(), HiddenMenuKind::Settings);
+}
+
+void TRXProgAppForm::BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind) {
+    std::map<QString, QMenu*> submenus;
+    for (const MenuItem& item : table.items) {
+        QMenu* parent = menu;
+        if (item.submenu) {
+            QMenu*& submenu = submenus[QLatin1String(item.submenu)];
+            if (!submenu) {
+                for (const Submenu& known : table.submenus) {
+                    if (qstrcmp(known.objectName, item.submenu) == 0)
+                        submenu = subMenu(menu, known.objectName, QString::fromUtf8(known.caption));
+                }
+                menu->addMenu(submenu);
+            }
+            parent = submenu;
+        }
+        if (item.separatorBefore)
+            parent->addSeparator();
+        QAction* action = menuItem(parent, item.objectName, QString::fromUtf8(item.caption));
+        connect(action, &QAction::triggered, this,
+                [this, kind, &item] { RunHiddenMenuItem(kind, item); });
+    }
 }
 
 void TRXProgAppForm::BuildPopupMenu() {
@@ -511,8 +462,8 @@ void TRXProgAppForm::closeEvent(QCloseEvent* event) {
 
 void TRXProgAppForm::FormCloseQuery() {
     searchProgress_.close();
-    engineering_.reset();
-    maintenance_.reset();
+    engineeringItems_.reset();
+    settingsItems_.reset();
     if (controller_) {
         controller_->SetSearchProgress(nullptr);
         controller_.reset();

@@ -16,12 +16,12 @@
 
 #include "app/MemoLog.h"
 #include "app/Sounds.h"
-#include "app/flows/BlockProgress.h"
-#include "app/flows/EngineeringMenu.h"
-#include "app/flows/Maintenance.h"
-#include "app/flows/UpdateUi.h"
 #include "dialogs/Config1.h"
 #include "dialogs/Guage1.h"
+#include "flows/BlockProgress.h"
+#include "flows/HiddenMenu.h"
+#include "flows/Maintenance.h"
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
 #include "platform/MessageBox.h"
@@ -121,59 +121,10 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void MnSetCOMPortClick();
     void MnSetConfigClick();
 
-    // The maintenance commands of the hidden settings menu.
+    // The main-window operations behind the settings menu's power and
+    // factory restore items.
     bool SetPowerRef();
     bool RestoreFactoryData();
-    void Open1Click();
-    void Clsoe1Click();
-    void Rom1Click();
-    void Boot1Click();
-    void MnGetPowerClick();
-    void MnInitClick();
-    void MngetInitDataClick();
-    void mnSetFactInitClick();
-
-    // The boot-mode diagnostics of the hidden engineering menu.
-    void MnBitRateClick();
-    void MnSupportDeviceClick();
-    void MnDeviceSelectClick();
-    void MnClockInfoClick();
-    void MnSelectClockModeClick();
-    void MnTeibaiInfoClick();
-    void MnGetClockInfoClick();
-    void MnBootAreaInfoClick();
-    void MnUserAreaInfoClick();
-    void MnEraseBlockInfoClick();
-    void MnWriteSizeinfoClick();
-    void MnDataAreaChkClick();
-    void MnDataAreaInfoClick();
-    void MnSelectBitRateClick();
-    void MnEraseStatusSetClick();
-    void MnBootProgInfoClick();
-    void MnRX210_IDCheckClick();  // also the item ＩＤチェック
-    void MnSelUserBootAreaClick();
-    void MnSelUSerAreaClick();
-    void MnWrite256BytesClick();
-    void MnSelEraseClick();
-    void MnBlockEraseClick();
-    void MnMemReadClick();
-    void MnUserBootSumCheckClick();
-    void MnUserAreaSumCheckClick();
-    void MnDataSumCheckClick();
-    void MnUserBootBlankCheckClick();
-    void MnUserAreaBlankCheckClick();
-    void MnReadLockBitStatusClick();
-    void MnProgLockBitClick();
-    void MnEnLockBitClick();
-    void MnDisaLockBitClick();
-    void MnReadStsClick();
-    void MnVer1Click();
-    void MnEraseClick();
-    void MnClrStsClick();
-    void MnSetProgModeClick();
-    void MnSetReStartClick();
-    void MnCRC1Click();
-    void MnCmdCheckClick();
 
     // ---- settings and run state -------------------------------------------
     std::int32_t ResWaitTime = 1000;
@@ -211,63 +162,10 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QAction* MnSaveLog;
     QAction* MnCopyLog;
 
-    // Items of the hidden settings menu.
     QAction* MnSetConfig;
     QAction* MnSetCOMPort;
-    QMenu* OpenClose1;
-    QAction* Open1;
-    QAction* Clsoe1;
-    QAction* Rom1;
-    QAction* Boot1;
-    QAction* MnInit;
-    QAction* MngetInitData;
-    QAction* mnSetFactInit;
-    QAction* MnGetPower;
-
-    // Items of the hidden engineering menu.
-    QAction* MnBitRate;
-    QMenu* N4;
-    QAction* MnSupportDevice;
-    QAction* MnDeviceSelect;
-    QAction* MnClockInfo;
-    QAction* MnSelectClockMode;
-    QAction* MnTeibaiInfo;
-    QAction* MnGetClockInfo;
-    QAction* MnBootAreaInfo;
-    QAction* MnUserAreaInfo;
-    QAction* MnEraseBlockInfo;
-    QAction* MnWriteSizeinfo;
-    QAction* MnDataAreaChk;
-    QAction* MnDataAreaInfo;
-    QAction* MnSelectBitRate;
-    QAction* MnEraseStatusSet;
-    QAction* MnBootProgInfo;
-    QAction* MnRX210_IDCheck;
-    QMenu* N18;
-    QAction* MnSelUserBootArea;
-    QAction* MnSelUSerArea;
-    QAction* MnWrite256Bytes;
-    QAction* MnSelErase;
-    QAction* MnBlockErase;
-    QAction* MnMemRead;
-    QAction* MnUserBootSumCheck;
-    QAction* MnUserAreaSumCheck;
-    QAction* MnDataSumCheck;
-    QAction* MnUserBootBlankCheck;
-    QAction* MnUserAreaBlankCheck;
-    QAction* MnReadLockBitStatus;
-    QAction* MnProgLockBit;
-    QAction* MnEnLockBit;
-    QAction* MnDisaLockBit;
-    QAction* MnReadSts;
-    QAction* MnVer1;
-    QAction* MnErase;
-    QAction* MnClrSts;
-    QAction* MnIDCheck;
-    QAction* MnSetProgMode;
-    QAction* MnSetReStart;
-    QAction* MnCRC1;
-    QAction* MnCmdCheck;
+    // The hidden menus' own items come from the flows' tables; they are
+    // found by their object names.
 
     // The controller while the window lives; null after FormCloseQuery.
     TFlashWrRXCont* Controller() const { return controller_.get(); }
@@ -289,10 +187,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void BuildPopupMenu();
     void FormCloseQuery();
     void LoadEmbeddedImage();
-    void ConnectConfigMenu();
-    void ConnectCommandMenu();
-    void RunMaintenance(void (Maintenance::*handler)());
-    void RunEngineering(void (EngineeringMenu::*handler)());
+    enum class HiddenMenuKind { Settings, Engineering };
+    void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
+    void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
     void FollowNewBitRateSettings();
 
     std::unique_ptr<MessageBox> ownMessageBox_;
@@ -306,9 +203,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     SoundEffects sounds_;
     GuageSearchProgress searchProgress_;
     std::unique_ptr<TFlashWrRXCont> controller_;
-    // The hidden menus' logic on the controller; they live and die with it.
-    std::unique_ptr<Maintenance> maintenance_;
-    std::unique_ptr<EngineeringMenu> engineering_;
+    // The hidden menus' items run on the controller; they live and die with it.
+    std::unique_ptr<MenuSession> settingsItems_;
+    std::unique_ptr<MenuSession> engineeringItems_;
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;

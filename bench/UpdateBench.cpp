@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/flows/UpdateSequence.h"
 #include "bench/BenchSupport.h"
 #include "bench/Benches.h"
 #include "bench/CountingPort.h"
@@ -19,6 +18,7 @@
 #include "cli/ConsoleServices.h"
 #include "cli/ConsoleUpdateUi.h"
 #include "cli/LinkSession.h"
+#include "flows/UpdateSequence.h"
 #include "image/EmbeddedImage.h"
 #include "link/FlashWrRx1.h"
 #include "platform/AccessSettings.h"

@@ -27,7 +27,11 @@
 namespace {
 
 using nv7bench::CountingPort;
-using Clock = std::chrono::steady_clock;
+using nv7bench::fixed;
+using nv7bench::print;
+using nv7bench::printError;
+using nv7bench::secondsBetween;
+using Clock = nv7bench::SteadyClock;
 
 const char kUsage[] =
     "usage: nv7bench [program] [--runs N] [--access FILE] [--sim PATH] [--trace FILE] [--log]\n"
@@ -71,30 +75,11 @@ struct RunResult {
     double cpuSeconds = 0;
 };
 
-void print(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void printError(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
 double cpuSecondsUsed() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double secondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-QString fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
 }
 
 // Keeps the log for when a step fails; with --log it also shows it at once.
@@ -112,18 +97,6 @@ class BenchMemo final : public nv7::LogMemo {
 
   private:
     bool echo_;
-};
-
-// The operator display of a window that nobody looks at: the controller
-// still reports gauge and address, the way it does to the main window.
-class QuietDisplay final : public nv7::OperatorDisplay {
-  public:
-    void setStepTitle(const QString&) override {}
-    void setAddressText(const QString&) override {}
-    void setGauge(int) override {}
-    void setStatusText(const QString&) override {}
-    void setUpdateCommandsEnabled(bool) override {}
-    void setWindowEnabled(bool) override {}
 };
 
 class NullMessageBox final : public nv7::MessageBox {
@@ -313,7 +286,7 @@ class BenchRun {
 
     const Options& options_;
     BenchMemo memo_;
-    QuietDisplay display_;
+    nv7::SilentDisplay display_;
     NullMessageBox box_;
     nv7::QtMessagePump pump_;
     CountingPort* port_ = nullptr;  // owned by the controller

@@ -78,6 +78,30 @@ void TFlashWrRXCont::ReadImageBlock(std::uint32_t block, std::uint8_t* into) {
     RomImage.seek(std::min(offset + kWriteBlockSize, size));
 }
 
+bool TFlashWrRXCont::ForEachBlockWithData(
+    OperatorDisplay* addressLabel, bool userBoot,
+    const std::function<bool(std::uint32_t, const std::uint8_t*)>& send) {
+    const std::uint32_t count = UserRangeBlocks(userBoot);
+    const std::uint32_t withData = ImageBlocksWithData(count);
+    RomImage.seek(0);
+    std::uint32_t address = RomStart;
+    std::array<std::uint8_t, kWriteBlockSize> block;
+    std::uint32_t sent = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (addressLabel)
+            addressLabel->setAddressText(addressText(address));
+        ReadImageBlock(i, block.data());
+        if (IsNotBlank(block.data(), block.size())) {
+            if (!send(address, block.data()))
+                return false;
+            ++sent;
+        }
+        address += kWriteBlockSize;
+        SetGauge(i + 1, count, sent, withData);
+    }
+    return true;
+}
+
 bool TFlashWrRXCont::EraseByAddress(bool userBoot) {
     std::int64_t total = (std::int64_t{RomEnd} - RomStart) / kEraseBlockBytes + 1;
     std::uint32_t address = kFirstEraseAddress;
@@ -149,28 +173,13 @@ bool TFlashWrRXCont::ProgramUserArea(OperatorDisplay* addressLabel, bool userBoo
         AddLog(QStringLiteral("NG: ユーザ領域書き込み選択"));
         return false;
     }
-    const std::uint32_t count = UserRangeBlocks(userBoot);
-    const std::uint32_t withData = ImageBlocksWithData(count);
-    RomImage.seek(0);
-    std::uint32_t address = RomStart;
-    std::array<std::uint8_t, kWriteBlockSize> block;
-    std::uint32_t written = 0;
-    bool ok = true;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (addressLabel)
-            addressLabel->setAddressText(addressText(address));
-        ReadImageBlock(i, block.data());
-        if (IsNotBlank(block.data(), block.size())) {
-            if (!Write256(address, block.data())) {
-                AddLog(QStringLiteral("Write 失敗"));
-                ok = false;
-                break;
-            }
-            ++written;
-        }
-        address += kWriteBlockSize;
-        SetGauge(i + 1, count, written, withData);
-    }
+    bool ok = ForEachBlockWithData(addressLabel, userBoot,
+                                   [this](std::uint32_t address, const std::uint8_t* block) {
+                                       if (Write256(address, block))
+                                           return true;
+                                       AddLog(QStringLiteral("Write 失敗"));
+                                       return false;
+                                   });
     // The end of programming marks the firmware as complete: unanswered, the
     // R/W would come up in its user boot program whatever the CRC says.
     if (ok && !Write256(kEndAddress, nullptr)) {
@@ -201,27 +210,10 @@ bool TFlashWrRXCont::VerifyBlock(std::uint32_t address, const std::uint8_t* bloc
 
 bool TFlashWrRXCont::VerifyUserArea(OperatorDisplay* addressLabel, bool userBoot) {
     SetGauge(0, 1);
-    const std::uint32_t count = UserRangeBlocks(userBoot);
-    const std::uint32_t withData = ImageBlocksWithData(count);
-    RomImage.seek(0);
-    std::uint32_t address = RomStart;
-    std::array<std::uint8_t, kWriteBlockSize> block;
-    std::uint32_t readBack = 0;
-    bool ok = true;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (addressLabel)
-            addressLabel->setAddressText(addressText(address));
-        ReadImageBlock(i, block.data());
-        if (IsNotBlank(block.data(), block.size())) {
-            if (!VerifyBlock(address, block.data(), userBoot)) {
-                ok = false;
-                break;
-            }
-            ++readBack;
-        }
-        address += kWriteBlockSize;
-        SetGauge(i + 1, count, readBack, withData);
-    }
+    const bool ok = ForEachBlockWithData(
+        addressLabel, userBoot, [this, userBoot](std::uint32_t address, const std::uint8_t* block) {
+            return VerifyBlock(address, block, userBoot);
+        });
     AddLog(ok ? QStringLiteral("OK: Verify") : QStringLiteral("NG: Verify"));
     return ok;
 }

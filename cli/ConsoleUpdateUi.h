@@ -5,8 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/flows/UpdateUi.h"
 #include "cli/ConsoleOperator.h"
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "platform/MessagePump.h"
 

@@ -1,232 +1,41 @@
 // nv7update-cli maint and boot: the items of the hidden settings menu and of
-// the hidden engineering menu, each running the menu's own handler.
+// the hidden engineering menu, from the menus' own tables. An item's exit
+// status is its step's result.
 #include "cli/EngineerCommands.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
-#include <functional>
-#include <utility>
 #include <variant>
 #include <vector>
 
-#include "app/flows/EngineeringMenu.h"
-#include "app/flows/Maintenance.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/RunLog.h"
+#include "flows/HiddenMenu.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
 
 namespace {
 
-// The window's WriteLog, remembering what the handler wrote: the handlers
-// return nothing, and their result shows only in those lines.
+// The window's WriteLog on the controller's log.
 class HandlerLog final : public nv7::LogWriter {
   public:
     explicit HandlerLog(nv7::TFlashWrRXCont& cont) : cont_(cont) {}
-    void WriteLog(const QString& text, bool force) override {
-        written_ << text;
-        cont_.AddLog(text, force);
-    }
-    QStringList take() { return std::exchange(written_, {}); }
+    void WriteLog(const QString& text, bool force) override { cont_.AddLog(text, force); }
 
   private:
     nv7::TFlashWrRXCont& cont_;
-    QStringList written_;
 };
-
-struct Handlers {
-    nv7::Maintenance& maintenance;
-    nv7::EngineeringMenu& engineering;
-    bool scanMode;
-};
-
-// How the window's operator reads a handler's lines as OK or NG.
-enum class Verdict {
-    ResultLine,  // its line ends with " : OK"
-    RomVersion,  // the version line was written
-    NoNgLine,    // no line starts with "NG: "
-    Always,      // the item reports nothing that could fail
-};
-
-struct SubCommand {
-    const char* name;
-    const char* caption;  // the menu item
-    const char* summary;
-    const char* detail;  // what it sends and prints
-    std::function<void(Handlers&)> run;
-    Verdict verdict;
-};
-
-using M = nv7::Maintenance;
-using E = nv7::EngineeringMenu;
-
-std::function<void(Handlers&)> maint(void (M::*handler)()) {
-    return [handler](Handlers& h) { (h.maintenance.*handler)(); };
-}
-std::function<void(Handlers&)> boot(void (E::*handler)()) {
-    return [handler](Handlers& h) { (h.engineering.*handler)(); };
-}
-
-const std::vector<SubCommand>& maintCommands() {
-    static const std::vector<SubCommand> commands = {
-        {"open", "Open", "open the port at 19200 bit/s",
-         "Prints \"Open COM<n> : OK\" or \" : NG\". Every maint run starts with it.",
-         maint(&M::Open1Click), Verdict::ResultLine},
-        {"close", "Clsoe", "close the port", "Prints \"Clse COM Port\".", maint(&M::Clsoe1Click),
-         Verdict::Always},
-        {"rom", "Romバージョン取得", "read the R/W's ROM version",
-         "Prints \"ROM Verision : \" and the version; nothing when the R/W does not answer "
-         "(exit status 1 then).",
-         maint(&M::Rom1Click), Verdict::RomVersion},
-        {"boot", "Bootモードへ", "switch the R/W to its boot program (program mode)",
-         "Sends the program-mode code of the access settings, never shown, and prints\n"
-         "\"SetProgMode :  : OK\" (OK also when the R/W refused). The R/W stays in boot\n"
-         "mode until it is switched off and on: run the boot commands next.",
-         maint(&M::Boot1Click), Verdict::ResultLine},
-        {"power", "パワー値の取得", "read the transmit power and store the reference value",
-         "Switches the transmitter on, reads POWER and REF POWER (shown with --debug), keeps\n"
-         "the reference within 200..300 (250 otherwise), stores it in the EEPROM and prints\n"
-         "\"Set PowerRef : OK\" or \" : NG\". The transmitter stays on.",
-         maint(&M::MnGetPowerClick), Verdict::ResultLine},
-        {"init", "初期化", "initialise the R/W's EEPROM",
-         "Prints \"TxInitEEPROM : OK\" or \" : NG\".", maint(&M::MnInitClick), Verdict::ResultLine},
-        {"init-data", "工場出荷時設定取得", "read and show the factory initial data",
-         "Prints \"EEPROM_FACTALLDATA : OK\" and the 124 bytes in hexadecimal, or \" : NG\".",
-         maint(&M::MngetInitDataClick), Verdict::ResultLine},
-        {"fact-init", "工場出荷時設定", "re-initialise the EEPROM, keeping the saved data",
-         "Reads the factory and the saved data, initialises the EEPROM (with the scan-mode\n"
-         "byte under --scan-mode), writes both back, reads them back for checking and\n"
-         "prints \" : OK\" or \" : NG\".",
-         [](Handlers& h) { h.maintenance.mnSetFactInitClick(h.scanMode); }, Verdict::ResultLine},
-    };
-    return commands;
-}
-
-const std::vector<SubCommand>& bootCommands() {
-    static const std::vector<SubCommand> commands = {
-        {"bit-rate", "ビットレート合わせ込み",
-         "open the port at 19200 bit/s and match the bit rate",
-         "The first command after \"maint boot\"; it opens the port itself.",
-         boot(&E::MnBitRateClick), Verdict::NoNgLine},
-        {"support-device", "サポートデバイス", "supported device inquiry", "Prints the devices.",
-         boot(&E::MnSupportDeviceClick), Verdict::NoNgLine},
-        {"device-select", "デバイス選択", "select the device (the RX231's device code)", "",
-         boot(&E::MnDeviceSelectClick), Verdict::NoNgLine},
-        {"clock-mode-info", "クロックモード問い合わせ", "clock mode inquiry",
-         "Prints the clock mode.", boot(&E::MnClockInfoClick), Verdict::NoNgLine},
-        {"clock-mode-select", "クロックモード選択", "select clock mode 0", "",
-         boot(&E::MnSelectClockModeClick), Verdict::NoNgLine},
-        {"ratio-info", "逓倍比問い合わせ", "multiplication ratio inquiry", "Prints the ratios.",
-         boot(&E::MnTeibaiInfoClick), Verdict::NoNgLine},
-        {"frequency-info", "動作周波数問い合わせ", "operating frequency inquiry",
-         "Prints the frequency ranges.", boot(&E::MnGetClockInfoClick), Verdict::NoNgLine},
-        {"boot-area-info", "ブートモード領域情報問い合わせ", "user boot area inquiry",
-         "Prints the areas.", boot(&E::MnBootAreaInfoClick), Verdict::NoNgLine},
-        {"user-area-info", "ユーザ領域情報問い合わせ", "user area inquiry", "Prints the areas.",
-         boot(&E::MnUserAreaInfoClick), Verdict::NoNgLine},
-        {"erase-block-info", "消去ブロック情報問い合わせ", "erase block inquiry",
-         "Prints the blocks.", boot(&E::MnEraseBlockInfoClick), Verdict::NoNgLine},
-        {"write-size-info", "書き込みサイズ問い合わせ", "programming size inquiry",
-         "Prints the size.", boot(&E::MnWriteSizeinfoClick), Verdict::NoNgLine},
-        {"data-area-check", "データ領域有無問い合わせ", "data area presence inquiry",
-         "Prints whether there is a data area.", boot(&E::MnDataAreaChkClick), Verdict::NoNgLine},
-        {"data-area-info", "データ領域情報問い合わせ", "data area inquiry", "Prints the data area.",
-         boot(&E::MnDataAreaInfoClick), Verdict::NoNgLine},
-        {"select-bit-rate", "新ビットレート選択", "select the new bit rate (--boot-speed)",
-         "Sends --boot-speed (default 19200) with the settings' frequency and ratios; after\n"
-         "it, the port runs at that rate: later runs give it as --speed.",
-         boot(&E::MnSelectBitRateClick), Verdict::NoNgLine},
-        {"erase-status", "書き込み消去ステータス遷移", "go to the programming/erasure state", "",
-         boot(&E::MnEraseStatusSetClick), Verdict::NoNgLine},
-        {"boot-program-status", "ブートプログラムステータス問い合わせ",
-         "boot program status inquiry", "Prints the status and error bytes.",
-         boot(&E::MnBootProgInfoClick), Verdict::NoNgLine},
-        {"id-check", "ID コードチェック", "send the blank ID code (sixteen 0xFF)",
-         "The item \"ＩＤチェック\" runs the same handler.", boot(&E::MnRX210_IDCheckClick),
-         Verdict::NoNgLine},
-        {"select-user-boot-area", "ユーザブート領域書き込み選択",
-         "select the user boot area for programming", "", boot(&E::MnSelUserBootAreaClick),
-         Verdict::NoNgLine},
-        {"select-user-area", "ユーザ領域書き込み選択", "select the user area for programming", "",
-         boot(&E::MnSelUSerAreaClick), Verdict::NoNgLine},
-        {"write-256", "256バイト書き込み", "end programming (256-byte write to 0xFFFFFFFF)", "",
-         boot(&E::MnWrite256BytesClick), Verdict::NoNgLine},
-        {"select-erase", "消去選択", "select erasure", "", boot(&E::MnSelEraseClick),
-         Verdict::NoNgLine},
-        {"block-erase", "ブロック消去", "end erasure (block 0xFF)", "", boot(&E::MnBlockEraseClick),
-         Verdict::NoNgLine},
-        {"memory-read", "メモリリード", "read 256 bytes of the user area at 0xFFFA0000",
-         "The data show in the receive lines (--debug); the user-boot flag is on, as in the\n"
-         "window.",
-         [](Handlers& h) { h.engineering.MnMemReadClick(true); }, Verdict::NoNgLine},
-        {"user-boot-sum", "ユーザブート領域サムチェック", "user boot area checksum",
-         "Prints the checksum.", boot(&E::MnUserBootSumCheckClick), Verdict::NoNgLine},
-        {"user-area-sum", "ユーザ領域サムチェック", "user area checksum", "Prints the checksum.",
-         boot(&E::MnUserAreaSumCheckClick), Verdict::NoNgLine},
-        {"data-area-sum", "データ領域チェックサム", "data area checksum", "Prints the checksum.",
-         boot(&E::MnDataSumCheckClick), Verdict::NoNgLine},
-        {"user-boot-blank", "ユーザブート領域ブランクチェック", "user boot area blank check", "",
-         boot(&E::MnUserBootBlankCheckClick), Verdict::NoNgLine},
-        {"user-area-blank", "ユーザ領域ブランクチェック", "user area blank check", "",
-         boot(&E::MnUserAreaBlankCheckClick), Verdict::NoNgLine},
-        {"lock-bit-status", "リードロックビットステータス", "read the lock bit status",
-         "Prints the lock bit.", boot(&E::MnReadLockBitStatusClick), Verdict::NoNgLine},
-        {"lock-bit-program", "ロックビットプログラム", "program the lock bit", "",
-         boot(&E::MnProgLockBitClick), Verdict::NoNgLine},
-        {"lock-bit-enable", "ロックビット有効", "enable the lock bits", "",
-         boot(&E::MnEnLockBitClick), Verdict::NoNgLine},
-        {"lock-bit-disable", "ロックビット無効", "disable the lock bits", "",
-         boot(&E::MnDisaLockBitClick), Verdict::NoNgLine},
-        {"read-status", "ステータスリード", "does nothing, as the menu item", "",
-         boot(&E::MnReadStsClick), Verdict::Always},
-        {"version", "バージョン情報", "does nothing, as the menu item", "", boot(&E::MnVer1Click),
-         Verdict::Always},
-        {"erase-all", "全イレーズ", "does nothing, as the menu item", "", boot(&E::MnEraseClick),
-         Verdict::Always},
-        {"clear-status", "ステータスクリア", "does nothing, as the menu item", "",
-         boot(&E::MnClrStsClick), Verdict::Always},
-        {"prog-mode", "プログラムモードへ移行", "does nothing, as the menu item", "",
-         boot(&E::MnSetProgModeClick), Verdict::Always},
-        {"restart", "リスタート", "does nothing, as the menu item", "", boot(&E::MnSetReStartClick),
-         Verdict::Always},
-        {"crc", "CRC計算", "does nothing, as the menu item", "", boot(&E::MnCRC1Click),
-         Verdict::Always},
-        {"command-check", "コマンドチェック", "the fifteen set-up and inquiry steps in turn",
-         "From the bit rate matching (it opens the port itself) to the ID code check, each\n"
-         "step whatever the one before returned; the new bit rate from --boot-speed.",
-         boot(&E::MnCmdCheckClick), Verdict::NoNgLine},
-    };
-    return commands;
-}
-
-bool judge(Verdict verdict, const QStringList& lines) {
-    switch (verdict) {
-        case Verdict::ResultLine:
-            return std::any_of(lines.begin(), lines.end(),
-                               [](const QString& line) { return line.endsWith(" : OK"); });
-        case Verdict::RomVersion:
-            return std::any_of(lines.begin(), lines.end(), [](const QString& line) {
-                return line.startsWith("ROM Verision : ");
-            });
-        case Verdict::NoNgLine:
-            return std::none_of(lines.begin(), lines.end(),
-                                [](const QString& line) { return line.startsWith("NG: "); });
-        case Verdict::Always:
-            return true;
-    }
-    return false;
-}
 
 struct Menu {
-    const char* command;  // "maint" or "boot"
     const char* usage;
-    const std::vector<SubCommand>& items;
+    const nv7::HiddenMenu& table;
     bool boot;
+    const char* command() const { return table.command; }
 };
 
 Menu menuOf(EngineerMenu which);
@@ -291,41 +100,35 @@ const char kBootUsage[] =
 
 QString listing(const Menu& menu) {
     QString text = QString::fromUtf8(menu.usage) + QStringLiteral("\n\ncommands:\n");
-    for (const SubCommand& item : menu.items) {
+    for (const nv7::MenuItem& item : menu.table.items) {
+        if (!item.command)
+            continue;
         text += QStringLiteral("  %1 %2\n")
-                    .arg(QString::fromUtf8(item.name), -22)
+                    .arg(QString::fromUtf8(item.command), -22)
                     .arg(QString::fromUtf8(item.summary));
     }
     text += QStringLiteral("\n'nv7update-cli %1 COMMAND --help' describes one command.")
-                .arg(QLatin1String(menu.command));
+                .arg(QLatin1String(menu.command()));
     return text;
 }
 
-QString description(const Menu& menu, const SubCommand& item) {
+QString description(const Menu& menu, const nv7::MenuItem& item) {
     QString text = QStringLiteral("usage: nv7update-cli %1 --port COM<n> [options] %2\n")
-                       .arg(QLatin1String(menu.command), QLatin1String(item.name));
+                       .arg(QLatin1String(menu.command()), QLatin1String(item.command));
     text += QStringLiteral("The menu item \"%1\": %2.\n")
                 .arg(QString::fromUtf8(item.caption), QString::fromUtf8(item.summary));
     if (*item.detail)
         text += QString::fromUtf8(item.detail) + QLatin1Char('\n');
     text += QStringLiteral("'nv7update-cli %1 --help' lists the options.")
-                .arg(QLatin1String(menu.command));
+                .arg(QLatin1String(menu.command()));
     return text;
 }
 
-const SubCommand* findItem(const Menu& menu, const QString& name) {
-    for (const SubCommand& item : menu.items) {
-        if (name == QLatin1String(item.name))
-            return &item;
-    }
-    return nullptr;
-}
-
-bool anyNamed(const std::vector<const SubCommand*>& items,
+bool anyNamed(const std::vector<const nv7::MenuItem*>& items,
               std::initializer_list<const char*> wanted) {
-    return std::any_of(items.begin(), items.end(), [&](const SubCommand* item) {
+    return std::any_of(items.begin(), items.end(), [&](const nv7::MenuItem* item) {
         return std::any_of(wanted.begin(), wanted.end(),
-                           [&](const char* name) { return qstrcmp(item->name, name) == 0; });
+                           [&](const char* name) { return qstrcmp(item->command, name) == 0; });
     });
 }
 
@@ -347,17 +150,17 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     else
         parser.addOption(scanMode);
     const QString error =
-        parseOptions(parser, QLatin1String(menu.command), arguments, {}, /*positionals=*/true);
+        parseOptions(parser, QLatin1String(menu.command()), arguments, {}, /*positionals=*/true);
     if (!error.isEmpty())
         return usageError(error, menu.usage);
 
     MenuRequest options;
-    std::vector<const SubCommand*> items;
+    std::vector<const nv7::MenuItem*> items;
     for (const QString& name : parser.positionalArguments()) {
-        const SubCommand* item = findItem(menu, name);
+        const nv7::MenuItem* item = menu.table.ItemForCommand(name);
         if (!item)
             return usageError(
-                QStringLiteral("unknown %1 command '%2'").arg(QLatin1String(menu.command), name),
+                QStringLiteral("unknown %1 command '%2'").arg(QLatin1String(menu.command()), name),
                 menu.usage);
         items.push_back(item);
         options.commands << name;
@@ -365,7 +168,7 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     if (parser.isSet(help)) {
         if (items.empty())
             printLine(listing(menu));
-        for (const SubCommand* item : items)
+        for (const nv7::MenuItem* item : items)
             printLine(description(menu, *item));
         return kExitOk;
     }
@@ -422,13 +225,12 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
 // item "Open", boot at the speed the boot program runs at, unless the first
 // command opens it itself.
 bool openFirst(const Menu& menu, const MenuRequest& request, nv7::TFlashWrRXCont& cont,
-               Handlers& handlers, HandlerLog& log) {
+               nv7::MenuSession& session) {
     const QString& first = request.commands.front();
     if (!menu.boot) {
         if (first == QLatin1String("open"))
             return true;
-        handlers.maintenance.Open1Click();
-        return judge(Verdict::ResultLine, log.take());
+        return session.Run(QStringLiteral("Open1"));
     }
     if (first == QLatin1String("bit-rate") || first == QLatin1String("command-check"))
         return true;
@@ -465,8 +267,8 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
 
 Menu menuOf(EngineerMenu which) {
     if (which == EngineerMenu::Boot)
-        return Menu{"boot", kBootUsage, bootCommands(), true};
-    return Menu{"maint", kMaintUsage, maintCommands(), false};
+        return Menu{kBootUsage, nv7::EngineeringMenuItems(), true};
+    return Menu{kMaintUsage, nv7::SettingsMenuItems(), false};
 }
 
 }  // namespace
@@ -478,6 +280,12 @@ std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which,
 
 int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRXCont& cont) {
     const Menu menu = menuOf(which);
+    return runTableItems(menu.table, menu.boot, request, cont);
+}
+
+int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
+                  nv7::TFlashWrRXCont& cont) {
+    const Menu menu{"", table, boot};
     cont.FlashWrConfig.Port = request.port;
     // As the settings dialog would have set it for the new bit rate.
     cont.FlashWrConfig.BPSspeed = request.bootSpeed;
@@ -485,19 +293,17 @@ int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRX
     if (menu.boot)
         cont.fDispDebugInfo = true;
     HandlerLog log(cont);
-    nv7::Maintenance maintenance(cont, log);
-    nv7::EngineeringMenu engineering(cont, log);
-    Handlers handlers{maintenance, engineering, request.scanMode};
-    if (request.commands.isEmpty() || !openFirst(menu, request, cont, handlers, log))
+    nv7::MenuSession session(menu.table, cont, log);
+    session.settings.scanMode = request.scanMode;
+    if (request.commands.isEmpty() || !openFirst(menu, request, cont, session))
         return kExitFailed;
     for (const QString& name : request.commands) {
-        const SubCommand* item = findItem(menu, name);
+        const nv7::MenuItem* item = menu.table.ItemForCommand(name);
         if (!item)
             return kExitUsageError;
-        item->run(handlers);
-        if (!judge(item->verdict, log.take())) {
-            printError(
-                QStringLiteral("nv7update-cli: %1 %2: NG").arg(QLatin1String(menu.command), name));
+        if (!session.Run(*item)) {
+            printError(QStringLiteral("nv7update-cli: %1 %2: NG")
+                           .arg(QLatin1String(menu.command()), name));
             return kExitFailed;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "flows/HiddenMenu.h"
 #include "link/FlashWrRx1.h"
 
 namespace nv7cli {
@@ -31,7 +32,11 @@ std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which, const QStr
 
 // Runs the request's items with the menus' handlers on the controller (its
 // CPU type already set), after opening the port as the menu would find it.
-// kExitOk when every item's lines say OK; kExitFailed at the first NG.
+// kExitOk when every item's step returns OK; kExitFailed at the first NG.
 int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRXCont& cont);
+// The same for the items of any table; boot: the port is opened as the
+// engineering menu finds it, else with the item "Open1".
+int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
+                  nv7::TFlashWrRXCont& cont);
 
 }  // namespace nv7cli

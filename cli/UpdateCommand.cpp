@@ -2,7 +2,6 @@
 // the update command, running the window's own update sequence.
 #include <variant>
 
-#include "app/flows/UpdateSequence.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleUpdateUi.h"
@@ -10,6 +9,7 @@
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
 #include "cli/RunLog.h"
+#include "flows/UpdateSequence.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {

@@ -107,16 +107,6 @@ class KeptMemo final : public nv7::LogMemo {
     QStringList lines;
 };
 
-class SilentDisplay final : public nv7::OperatorDisplay {
-  public:
-    void setStepTitle(const QString&) override {}
-    void setAddressText(const QString&) override {}
-    void setGauge(int) override {}
-    void setStatusText(const QString&) override {}
-    void setUpdateCommandsEnabled(bool) override {}
-    void setWindowEnabled(bool) override {}
-};
-
 // The demo codes of config/access.ini.example, as the tests use them.
 nv7::AccessSettings demoAccessSettings();
 
@@ -132,7 +122,7 @@ struct FuzzedController {
     nv7::SimulatedClock clock{100000};
     nv7::ScopedProcessClock scopedClock{clock};
     KeptMemo memo;
-    SilentDisplay display;
+    nv7::SilentDisplay display;
     DeviceBytesPort* port = nullptr;  // owned by the controller
     std::unique_ptr<nv7::TFlashWrRXCont> cont;
 };

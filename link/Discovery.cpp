@@ -35,21 +35,6 @@ QString speedText(std::int32_t speed) {
     }
 }
 
-// A list line is the port name, "(", its description and ")".
-QString portNameOfLine(const QString& line) {
-    const int paren = line.indexOf(QLatin1Char('('));
-    const QString name = paren < 0 ? line : line.left(paren);
-    return name == QLatin1String("0") ? QStringLiteral("COM1") : name;
-}
-
-// The number of a port that OpenPort can take, or nothing.
-std::optional<std::uint8_t> openablePortNumber(const QString& name) {
-    const auto number = PortNumberOf(name);
-    if (!number || *number < 0 || *number > 255)
-        return std::nullopt;
-    return static_cast<std::uint8_t>(*number);
-}
-
 }  // namespace
 
 // Shared by the one-port searches: opens port n at each speed in turn and
@@ -104,8 +89,8 @@ bool TFlashWrRXCont::SearchOnePort(const QString& text, bool parse, bool progres
     BeginSearch(header, progress);
     bool found = false;
     try {
-        const QString name = parse ? portNameOfLine(text) : port_->portName();
-        const auto number = openablePortNumber(name);
+        const QString name = parse ? PortNameOfRow(text) : port_->portName();
+        const auto number = OpenablePortNumber(name);
         if (!number) {
             AddLog(QStringLiteral("NG: ポート名が正しくありません : %1").arg(name), true);
             return EndSearch(false, progress);
@@ -140,8 +125,8 @@ bool TFlashWrRXCont::FindRwOnPorts(const QStringList& lines) {
         for (const QString& text : lines) {
             if (pump_)
                 pump_->processMessages();
-            const QString name = portNameOfLine(text);
-            const auto number = openablePortNumber(name);
+            const QString name = PortNameOfRow(text);
+            const auto number = OpenablePortNumber(name);
             if (!number) {
                 AddLog(QStringLiteral("NG: ポート名が正しくありません : %1").arg(name), true);
                 continue;

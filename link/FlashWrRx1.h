@@ -197,6 +197,11 @@ class TFlashWrRXCont {
     std::uint32_t ImageBlocksWithData(std::uint32_t count);
     std::uint32_t UserRangeBlocks(bool userBoot) const;
     void ReadImageBlock(std::uint32_t block, std::uint8_t* into);
+    // Walks the user range block by block, showing each address and the
+    // gauge, and hands every block that holds data to send; stops at the
+    // first block send fails.
+    bool ForEachBlockWithData(OperatorDisplay* addressLabel, bool userBoot,
+                              const std::function<bool(std::uint32_t, const std::uint8_t*)>& send);
     bool EraseByAddress(bool userBoot);
     bool EraseByNumber(bool userBoot);
     bool VerifyBlock(std::uint32_t address, const std::uint8_t* block, bool userBoot);

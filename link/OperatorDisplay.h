@@ -38,4 +38,16 @@ class OperatorDisplay {
     }
 };
 
+// The display of a window that nobody looks at, for runs without one (the
+// benchmarks, the fuzz targets): the controller still reports to it.
+class SilentDisplay final : public OperatorDisplay {
+  public:
+    void setStepTitle(const QString&) override {}
+    void setAddressText(const QString&) override {}
+    void setGauge(int) override {}
+    void setStatusText(const QString&) override {}
+    void setUpdateCommandsEnabled(bool) override {}
+    void setWindowEnabled(bool) override {}
+};
+
 }  // namespace nv7

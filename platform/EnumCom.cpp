@@ -66,10 +66,4 @@ QString PortRowText(const COMPPORT_NMAE& port) {
     return port.PortName + QLatin1Char('(') + port.DeviceDesc + QLatin1Char(')');
 }
 
-QString PortNameOfRow(const QString& row) {
-    const qsizetype bracket = row.indexOf(QLatin1Char('('));
-    const QString name = bracket < 0 ? row : row.left(bracket);
-    return name == QLatin1String("0") ? QStringLiteral("COM1") : name;
-}
-
 }  // namespace nv7

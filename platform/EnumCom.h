@@ -47,8 +47,5 @@ int CompareText(const QString& a, const QString& b);
 
 // One row of the port lists: name, "(", description, ")".
 QString PortRowText(const COMPPORT_NMAE& port);
-// The port name of a row: the text before its first "(" (the whole row when
-// there is none); "0" stands for COM1.
-QString PortNameOfRow(const QString& row);
 
 }  // namespace nv7

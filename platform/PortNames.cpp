@@ -29,6 +29,23 @@ QString PortNameOf(int number) {
     return QStringLiteral("COM%1").arg(number);
 }
 
+QString PortNameOfRow(const QString& row) {
+    const qsizetype bracket = row.indexOf(QLatin1Char('('));
+    const QString name = bracket < 0 ? row : row.left(bracket);
+    return name == QLatin1String("0") ? QStringLiteral("COM1") : name;
+}
+
+std::optional<std::uint8_t> OpenablePortNumber(int number) {
+    if (number < 0 || number > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(number);
+}
+
+std::optional<std::uint8_t> OpenablePortNumber(const QString& name) {
+    const auto number = PortNumberOf(name);
+    return number ? OpenablePortNumber(*number) : std::nullopt;
+}
+
 namespace {
 
 // What is wrong with one entry, or nothing; taken holds the good entries before it.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace nv7 {
@@ -82,6 +83,15 @@ std::optional<int> comNumberFromName(const QString& name);
 std::optional<int> PortNumberOf(const QString& name);
 // "COM" followed by the number in decimal.
 QString PortNameOf(int number);
+
+// The port name of a row of the port lists, "COM7(FT232R - /dev/ttyUSB0)":
+// the text before its first "(" (the whole row when there is none); "0"
+// stands for COM1.
+QString PortNameOfRow(const QString& row);
+// The number OpenPort takes, 0 to 255, of a port name or of the settings'
+// port number; nothing outside that range.
+std::optional<std::uint8_t> OpenablePortNumber(const QString& name);
+std::optional<std::uint8_t> OpenablePortNumber(int number);
 
 // Orders device paths as a person would: ttyS2 before ttyS10. Runs of ASCII
 // digits compare by their value, however long; a strict weak order.

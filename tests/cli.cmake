@@ -6,7 +6,7 @@ nv7_add_test(cli_update_e2e_tests e2e SOURCES e2e/cli_update_test.cpp)
 add_dependencies(cli_update_e2e_tests nv7update-cli nv7sim)
 target_compile_definitions(cli_update_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")
 # The console pieces, alone and in the update against the device model.
-nv7_add_test(cli_console_tests component SOURCES e2e/cli_console_test.cpp LIBS nv7cli)
+nv7_add_test(cli_console_tests component SOURCES component/cli_console_test.cpp LIBS nv7cli)
 # Port naming mistakes stop find and update before any port is opened.
 nv7_add_test(cli_ports_e2e_tests e2e SOURCES e2e/cli_ports_test.cpp)
 add_dependencies(cli_ports_e2e_tests nv7update-cli)

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "app/flows/Maintenance.h"
+#include "flows/HiddenMenu.h"
+#include "flows/Maintenance.h"
 #include "link/RwFrame.h"
 #include "support/FakeServices.h"
 
@@ -55,6 +56,7 @@ class MaintenanceTest : public ::testing::Test {
                                                      std::move(services));
         cont->OpenPort(1);
         commands = std::make_unique<Maintenance>(*cont, log);
+        items = std::make_unique<nv7::MenuSession>(nv7::SettingsMenuItems(), *cont, log);
     }
 
     Bytes powerReply(unsigned power, unsigned ref) {
@@ -70,6 +72,7 @@ class MaintenanceTest : public ::testing::Test {
     nv7test::ScriptedPort* device = nullptr;
     std::unique_ptr<nv7::TFlashWrRXCont> cont;
     std::unique_ptr<Maintenance> commands;
+    std::unique_ptr<nv7::MenuSession> items;
 };
 
 TEST_F(MaintenanceTest, SetPowerRefKeepsTheReferenceWithinItsBounds) {
@@ -106,7 +109,7 @@ TEST_F(MaintenanceTest, SetPowerRefStopsAtTheFirstRefusal) {
     device->writes.clear();
     device->replyNext(accepted({0x9E, 0x00}));
     device->silenceNext();
-    commands->MnGetPowerClick();
+    items->Run("MnGetPower");
     EXPECT_EQ(device->writes.size(), 2u);
     EXPECT_EQ(log.lines.last(), QStringLiteral("Set PowerRef : NG"));
 }
@@ -167,23 +170,23 @@ TEST_F(MaintenanceTest, RestoreFactoryDataFailsOnARefusedInitialisationOrABadRea
         device->replyNext(ack());
     device->replyNext(eepromReply(0x83, same));
     device->replyNext(eepromReply(0x83, filled(8)));  // the saved data did not stick
-    commands->mnSetFactInitClick(false);
+    items->Run("mnSetFactInit");
     EXPECT_EQ(log.lines.last(), QStringLiteral(" : NG"));
 }
 
 TEST_F(MaintenanceTest, MenuHandlersWriteTheirLines) {
     device->replyNext(accepted({0x90, 'V', '1', '.', '2', '3', ' ', ' ', ' ', ' ', 0x00}));
-    commands->Rom1Click();
+    items->Run("Rom1");
     device->silenceNext();
-    commands->Rom1Click();  // the command itself reports the time-out
+    items->Run("Rom1");  // the command itself reports the time-out
     device->replyNext(ack());
-    commands->MnInitClick();
+    items->Run("MnInit");
     device->replyNext(accepted({0x9B, 0x00}));
-    commands->Boot1Click();
+    items->Run("Boot1");
     const auto factory = filled(0);
     device->replyNext(eepromReply(0x83, factory));
-    commands->MngetInitDataClick();
-    commands->Clsoe1Click();
+    items->Run("MngetInitData");
+    items->Run("Clsoe1");
     EXPECT_FALSE(cont->CommX1().isOpen());
     ASSERT_EQ(log.lines.size(), 6);
     EXPECT_EQ(log.lines[0], QStringLiteral("ROM Verision : V1.23    "));
@@ -196,11 +199,11 @@ TEST_F(MaintenanceTest, MenuHandlersWriteTheirLines) {
     EXPECT_EQ(log.lines[5], QStringLiteral("Clse COM Port"));
     EXPECT_FALSE(log.forced.contains(false));
 
-    commands->Open1Click();
+    items->Run("Open1");
     EXPECT_EQ(log.lines.last(), QStringLiteral("Open COM1 : OK"));
     EXPECT_EQ(cont->CommX1().baudRate(), 19200);
     device->failOpen = true;
-    commands->Open1Click();
+    items->Run("Open1");
     EXPECT_EQ(log.lines.last(), QStringLiteral("Open COM1 : NG"));
 }
 

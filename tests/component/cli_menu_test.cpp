@@ -110,6 +110,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {"デバイス選択"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The exit status is the step's result: the lines a step writes never decide
+// it, so rewording a line cannot turn an NG into an OK.
+struct ResultCase {
+    const char* command;
+    int status;
+};
+
+bool okSayingNg(nv7::MenuSession& run) {
+    run.log().WriteLog(QStringLiteral("NG: looks like a failure"), true);
+    return true;
+}
+bool ngSayingOk(nv7::MenuSession& run) {
+    run.log().WriteLog(QStringLiteral("OK: looks fine : OK"), true);
+    return false;
+}
+bool ngSayingNothing(nv7::MenuSession&) {
+    return false;
+}
+
+TEST(CliMenuResults, TheExitStatusIsTheStepsResultWhateverItsLog) {
+    const nv7::HiddenMenu table{
+        "boot",
+        {},
+        {{"MnOkSayingNg", "a", nullptr, false, "ok-saying-ng", "", "", okSayingNg},
+         {"MnNgSayingOk", "b", nullptr, false, "ng-saying-ok", "", "", ngSayingOk},
+         {"MnNgSayingNothing", "c", nullptr, false, "ng-saying-nothing", "", "", ngSayingNothing}},
+        true,
+    };
+    const ResultCase cases[] = {{"ok-saying-ng", 0}, {"ng-saying-ok", 1}, {"ng-saying-nothing", 1}};
+    nv7test::SimulatedRw rw(nv7test::RwSetup{});
+    for (const ResultCase& c : cases) {
+        nv7cli::MenuRequest request;
+        request.port = 1;
+        request.commands = QStringList{QString::fromUtf8(c.command)};
+        EXPECT_EQ(nv7cli::runTableItems(table, true, request, *rw.cont), c.status) << c.command;
+        rw.cont->ClosePort();
+    }
+}
+
 struct UsageCase {
     EngineerMenu menu;
     QStringList arguments;

@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/flows/EngineeringMenu.h"
 #include "boot/BootProtocol.h"
+#include "flows/EngineeringMenu.h"
+#include "flows/HiddenMenu.h"
 #include "support/FakeServices.h"
 
 namespace {
 
-using nv7::EngineeringMenu;
+using nv7::MenuSession;
 using nv7test::Bytes;
 
 constexpr std::int32_t kRx231 = 5;
@@ -101,7 +102,7 @@ class EngineeringMenuTest : public ::testing::Test {
         cont->fDispDebugInfo = true;
         cont->fDispTxInfo = cont->fDispRecInfo = false;
         cont->OpenPort(1);
-        menu = std::make_unique<EngineeringMenu>(*cont, log);
+        menu = std::make_unique<MenuSession>(nv7::EngineeringMenuItems(), *cont, log);
     }
 
     void resetRecords() {
@@ -118,7 +119,7 @@ class EngineeringMenuTest : public ::testing::Test {
     nv7test::ScriptedPort* device = nullptr;
     std::unique_ptr<ClickingPump> pump;
     std::unique_ptr<nv7::TFlashWrRXCont> cont;
-    std::unique_ptr<EngineeringMenu> menu;
+    std::unique_ptr<MenuSession> menu;
 };
 
 // ---- commands that log only OK or NG ---------------------------------------------
@@ -126,7 +127,7 @@ class EngineeringMenuTest : public ::testing::Test {
 struct CommandCase {
     const char* name;
     std::int32_t cpu;
-    std::function<void(EngineeringMenu&)> click;
+    std::function<void(MenuSession&)> click;
     std::vector<Bytes> requests;  // every frame the command sends when answered
     std::vector<Bytes> answers;   // one per request
     const char* label;            // after "OK: " and "NG: "
@@ -142,7 +143,7 @@ const Bytes kDeviceSelectFrame = withSum({0x10, 0x04, 0x38, 0x61, 0x30, 0x32});
 const CommandCase kCommands[] = {
     {"DeviceSelectOnRx231",
      kRx231,
-     [](EngineeringMenu& m) { m.MnDeviceSelectClick(); },
+     [](MenuSession& m) { m.Run("MnDeviceSelect"); },
      {kDeviceSelectFrame},
      {{0x46}},
      "デバイス選択",
@@ -150,14 +151,14 @@ const CommandCase kCommands[] = {
     // The RX231's code whatever the CPU; the ACK is the RX63T's.
     {"DeviceSelectOnRx63T",
      kRx63T,
-     [](EngineeringMenu& m) { m.MnDeviceSelectClick(); },
+     [](MenuSession& m) { m.Run("MnDeviceSelect"); },
      {kDeviceSelectFrame},
      {{0x06}},
      "デバイス選択",
      true},
     {"ClockModeSelect",
      kRx231,
-     [](EngineeringMenu& m) { m.MnSelectClockModeClick(); },
+     [](MenuSession& m) { m.Run("MnSelectClockMode"); },
      {withSum({0x11, 0x01, 0x00})},
      {{0x06}},
      "クロックモード選択",
@@ -165,28 +166,28 @@ const CommandCase kCommands[] = {
     // The settings as they stand, even on an RX231: 13.56 MHz, ratios 4 and 2.
     {"NewBitRateSelect",
      kRx231,
-     [](EngineeringMenu& m) { m.MnSelectBitRateClick(); },
+     [](MenuSession& m) { m.Run("MnSelectBitRate"); },
      {{0x3F, 0x07, 0x00, 0xC0, 0x05, 0x4C, 0x02, 0x04, 0x02, 0xA1}, {0x06}},
      {{0x06}, {0x06}},
      "新ビットレート選択",
      true},
     {"EraseStatusSetOnRx231",
      kRx231,
-     [](EngineeringMenu& m) { m.MnEraseStatusSetClick(); },
+     [](MenuSession& m) { m.Run("MnEraseStatusSet"); },
      {{0x40}},
      {{0x06}},
      "書き込み消去ステータス遷移",
      false},
     {"EraseStatusSetOnRx63T",
      kRx63T,
-     [](EngineeringMenu& m) { m.MnEraseStatusSetClick(); },
+     [](MenuSession& m) { m.Run("MnEraseStatusSet"); },
      {{0x40}},
      {{0x16}},
      "書き込み消去ステータス遷移",
      false},
     {"IdCodeCheck",
      kRx63T,
-     [](EngineeringMenu& m) { m.MnRX210_IDCheckClick(); },
+     [](MenuSession& m) { m.Run("MnRX210_IDCheck"); },
      {withSum({0x60, 0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                0xFF, 0xFF, 0xFF, 0xFF})},
      {{0x26}},
@@ -194,84 +195,90 @@ const CommandCase kCommands[] = {
      true},
     {"UserBootAreaSelect",
      kRx231,
-     [](EngineeringMenu& m) { m.MnSelUserBootAreaClick(); },
+     [](MenuSession& m) { m.Run("MnSelUserBootArea"); },
      {{0x42}},
      {{0x06}},
      "ユーザブート領域書き込み選択",
      true},
     {"UserAreaSelect",
      kRx231,
-     [](EngineeringMenu& m) { m.MnSelUSerAreaClick(); },
+     [](MenuSession& m) { m.Run("MnSelUSerArea"); },
      {{0x43}},
      {{0x06}},
      "ユーザ領域書き込み選択",
      true},
     {"EndOfProgramming",
      kRx231,
-     [](EngineeringMenu& m) { m.MnWrite256BytesClick(); },
+     [](MenuSession& m) { m.Run("MnWrite256Bytes"); },
      {{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4}},
      {{0x06}},
      "256バイト書き込み",
      true},
     {"EraseSelect",
      kRx231,
-     [](EngineeringMenu& m) { m.MnSelEraseClick(); },
+     [](MenuSession& m) { m.Run("MnSelErase"); },
      {{0x48}},
      {{0x06}},
      "消去選択",
      true},
     {"EndOfErasure",
      kRx231,
-     [](EngineeringMenu& m) { m.MnBlockEraseClick(); },
+     [](MenuSession& m) { m.Run("MnBlockErase"); },
      {withSum({0x58, 0x01, 0xFF})},
      {{0x06}},
      "ブロック消去",
      true},
     {"MemoryReadAsUserBoot",
      kRx231,
-     [](EngineeringMenu& m) { m.MnMemReadClick(true); },
+     [](MenuSession& m) {
+         m.settings.userBoot = true;
+         m.Run("MnMemRead");
+     },
      {withSum({0xFF, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
      {withSum({0x52, 0x00, 0x00, 0x00, 0x02, 0xAB, 0xCD})},
      "メモリリード",
      false},
     {"MemoryRead",
      kRx231,
-     [](EngineeringMenu& m) { m.MnMemReadClick(false); },
+     [](MenuSession& m) {
+         m.settings.userBoot = false;
+         m.Run("MnMemRead");
+     },
      {withSum({0x52, 0x09, 0x01, 0xFF, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00})},
      {withSum({0x52, 0x00, 0x00, 0x00, 0x01, 0x12})},
      "メモリリード",
      false},
     {"UserBootBlankCheck",
      kRx231,
-     [](EngineeringMenu& m) { m.MnUserBootBlankCheckClick(); },
+     [](MenuSession& m) { m.Run("MnUserBootBlankCheck"); },
      {{0x4C}},
      {{0x06}},
      "ユーザブート領域ブランクチェック",
      true},
     {"UserAreaBlankCheck",
      kRx231,
-     [](EngineeringMenu& m) { m.MnUserAreaBlankCheckClick(); },
+     [](MenuSession& m) { m.Run("MnUserAreaBlankCheck"); },
      {{0x4D}},
      {{0x06}},
      "ユーザ領域ブランクチェック",
      true},
     {"LockBitProgram",
      kRx231,
-     [](EngineeringMenu& m) { m.MnProgLockBitClick(); },
+     [](MenuSession& m) { m.Run("MnProgLockBit"); },
      {withSum({0x77, 0x04, 0x01, 0xFE, 0xFF, 0xFF})},
      {{0x06}},
      "ロックビットプログラム",
      true},
     {"LockBitEnable",
      kRx231,
-     [](EngineeringMenu& m) { m.MnEnLockBitClick(); },
+     [](MenuSession& m) { m.Run("MnEnLockBit"); },
      {{0x7A}},
      {{0x06}},
      "ロックビット有効",
      true},
     {"LockBitDisable",
      kRx231,
-     [](EngineeringMenu& m) { m.MnDisaLockBitClick(); },
+     [](MenuSession& m) { m.Run("MnDisaLockBit"); },
      {{0x75}},
      {{0x06}},
      "ロックビット無効",
@@ -316,15 +323,14 @@ INSTANTIATE_TEST_SUITE_P(Items, EngineeringCommands, ::testing::ValuesIn(kComman
 TEST_F(EngineeringMenuTest, RefusedAcksFollowTheCpuOfTheSettings) {
     struct Case {
         std::int32_t cpu;
-        std::function<void(EngineeringMenu&)> click;
+        std::function<void(MenuSession&)> click;
         std::uint8_t otherCpusAck;
     };
     // On an RX231 the device selection wants 0x46 and the ID check 0x06; elsewhere 0x06 and 0x26.
-    for (const Case& c :
-         {Case{kRx231, [](EngineeringMenu& m) { m.MnDeviceSelectClick(); }, 0x06},
-          Case{kRx63T, [](EngineeringMenu& m) { m.MnDeviceSelectClick(); }, 0x46},
-          Case{kRx231, [](EngineeringMenu& m) { m.MnRX210_IDCheckClick(); }, 0x26},
-          Case{kRx63T, [](EngineeringMenu& m) { m.MnRX210_IDCheckClick(); }, 0x06}}) {
+    for (const Case& c : {Case{kRx231, [](MenuSession& m) { m.Run("MnDeviceSelect"); }, 0x06},
+                          Case{kRx63T, [](MenuSession& m) { m.Run("MnDeviceSelect"); }, 0x46},
+                          Case{kRx231, [](MenuSession& m) { m.Run("MnRX210_IDCheck"); }, 0x26},
+                          Case{kRx63T, [](MenuSession& m) { m.Run("MnRX210_IDCheck"); }, 0x06}}) {
         build(c.cpu);
         device->replyNext({c.otherCpusAck});
         c.click(*menu);
@@ -339,7 +345,7 @@ TEST_F(EngineeringMenuTest, BitRateMatchingReopensThePortAt19200) {
     device->replyNext({0x00});
     device->replyNext({0xE6});
     const int opensBefore = device->opens;
-    menu->MnBitRateClick();
+    menu->Run("MnBitRate");
     EXPECT_EQ(device->opens, opensBefore + 1);
     EXPECT_EQ(device->portName(), QStringLiteral("COM3"));
     EXPECT_EQ(device->baudRate(), 19200);
@@ -348,7 +354,7 @@ TEST_F(EngineeringMenuTest, BitRateMatchingReopensThePortAt19200) {
 
     // A boot program that never echoes gets its 30 bytes and a forced NG.
     resetRecords();
-    menu->MnBitRateClick();
+    menu->Run("MnBitRate");
     EXPECT_EQ(device->writes, std::vector<Bytes>(30, Bytes{0x00}));
     EXPECT_EQ(log.lines, ngOnly(QStringLiteral("NG: ビットレート合わせ込み")));
 }
@@ -357,40 +363,40 @@ TEST_F(EngineeringMenuTest, BitRateMatchingReopensThePortAt19200) {
 
 struct Inquiry {
     const char* name;
-    std::function<void(EngineeringMenu&)> click;
+    std::function<void(MenuSession&)> click;
     std::uint8_t request;
     std::uint8_t replyCode;
     const char* label;
 };
 
-const Inquiry kSupportDevice{"SupportDevice", [](EngineeringMenu& m) { m.MnSupportDeviceClick(); },
+const Inquiry kSupportDevice{"SupportDevice", [](MenuSession& m) { m.Run("MnSupportDevice"); },
                              0x20, 0x30, "サポートデバイス問い合わせ "};
-const Inquiry kClockInfo{"ClockInfo", [](EngineeringMenu& m) { m.MnClockInfoClick(); }, 0x21, 0x31,
+const Inquiry kClockInfo{"ClockInfo", [](MenuSession& m) { m.Run("MnClockInfo"); }, 0x21, 0x31,
                          "クロックモード問い合わせ "};
-const Inquiry kTeibai{"Teibai", [](EngineeringMenu& m) { m.MnTeibaiInfoClick(); }, 0x22, 0x32,
+const Inquiry kTeibai{"Teibai", [](MenuSession& m) { m.Run("MnTeibaiInfo"); }, 0x22, 0x32,
                       "逓倍比問い合わせ"};
-const Inquiry kFrequency{"Frequency", [](EngineeringMenu& m) { m.MnGetClockInfoClick(); }, 0x23,
-                         0x33, "動作周波数問い合わせ"};
-const Inquiry kBootArea{"BootArea", [](EngineeringMenu& m) { m.MnBootAreaInfoClick(); }, 0x24, 0x34,
+const Inquiry kFrequency{"Frequency", [](MenuSession& m) { m.Run("MnGetClockInfo"); }, 0x23, 0x33,
+                         "動作周波数問い合わせ"};
+const Inquiry kBootArea{"BootArea", [](MenuSession& m) { m.Run("MnBootAreaInfo"); }, 0x24, 0x34,
                         "ユーザブート領域情報問い合わせ"};
-const Inquiry kUserArea{"UserArea", [](EngineeringMenu& m) { m.MnUserAreaInfoClick(); }, 0x25, 0x35,
+const Inquiry kUserArea{"UserArea", [](MenuSession& m) { m.Run("MnUserAreaInfo"); }, 0x25, 0x35,
                         "ユーザ領域情報問い合わせ ユーザ領域の個数"};
 // The same request as the user area's.
-const Inquiry kEraseBlock{"EraseBlock", [](EngineeringMenu& m) { m.MnEraseBlockInfoClick(); }, 0x25,
+const Inquiry kEraseBlock{"EraseBlock", [](MenuSession& m) { m.Run("MnEraseBlockInfo"); }, 0x25,
                           0x35, "消去ブロック情報問い合わせ"};
-const Inquiry kWriteSize{"WriteSize", [](EngineeringMenu& m) { m.MnWriteSizeinfoClick(); }, 0x27,
-                         0x37, "// 書き込みサイズ問い合わせ"};
-const Inquiry kDataAreaCheck{"DataAreaCheck", [](EngineeringMenu& m) { m.MnDataAreaChkClick(); },
-                             0x2A, 0x3A, "データ領域有無問い合わせ"};
-const Inquiry kDataArea{"DataArea", [](EngineeringMenu& m) { m.MnDataAreaInfoClick(); }, 0x2B, 0x3B,
+const Inquiry kWriteSize{"WriteSize", [](MenuSession& m) { m.Run("MnWriteSizeinfo"); }, 0x27, 0x37,
+                         "// 書き込みサイズ問い合わせ"};
+const Inquiry kDataAreaCheck{"DataAreaCheck", [](MenuSession& m) { m.Run("MnDataAreaChk"); }, 0x2A,
+                             0x3A, "データ領域有無問い合わせ"};
+const Inquiry kDataArea{"DataArea", [](MenuSession& m) { m.Run("MnDataAreaInfo"); }, 0x2B, 0x3B,
                         "データ領域情報問い合わせ"};
-const Inquiry kBootStatus{"BootStatus", [](EngineeringMenu& m) { m.MnBootProgInfoClick(); }, 0x4F,
-                          0x5F, "ブートプログラムステータス問い合わせ"};
-const Inquiry kUserBootSum{"UserBootSum", [](EngineeringMenu& m) { m.MnUserBootSumCheckClick(); },
-                           0x4A, 0x5A, "ユーザブート領域サムチェック"};
-const Inquiry kUserAreaSum{"UserAreaSum", [](EngineeringMenu& m) { m.MnUserAreaSumCheckClick(); },
-                           0x4B, 0x5B, "ユーザ領域サムチェック"};
-const Inquiry kDataSum{"DataSum", [](EngineeringMenu& m) { m.MnDataSumCheckClick(); }, 0x61, 0x71,
+const Inquiry kBootStatus{"BootStatus", [](MenuSession& m) { m.Run("MnBootProgInfo"); }, 0x4F, 0x5F,
+                          "ブートプログラムステータス問い合わせ"};
+const Inquiry kUserBootSum{"UserBootSum", [](MenuSession& m) { m.Run("MnUserBootSumCheck"); }, 0x4A,
+                           0x5A, "ユーザブート領域サムチェック"};
+const Inquiry kUserAreaSum{"UserAreaSum", [](MenuSession& m) { m.Run("MnUserAreaSumCheck"); }, 0x4B,
+                           0x5B, "ユーザ領域サムチェック"};
+const Inquiry kDataSum{"DataSum", [](MenuSession& m) { m.Run("MnDataSumCheck"); }, 0x61, 0x71,
                        "データ領域チェックサム"};
 
 const Inquiry* const kInquiries[] = {&kSupportDevice, &kClockInfo, &kTeibai,     &kFrequency,
@@ -561,25 +567,22 @@ TEST_F(EngineeringMenuTest, LockBitStatusPrintsTheByteAndTheLockState) {
                           Case{0xC6, {"ステータス: 198", "アンロック状態"}}}) {
         resetRecords();
         device->replyNext({c.status});
-        menu->MnReadLockBitStatusClick();
+        menu->Run("MnReadLockBitStatus");
         EXPECT_EQ(device->writes, std::vector<Bytes>{request});
         EXPECT_EQ(log.lines, okWith(QStringLiteral("OK: リードロックビットステータス"), c.lines));
     }
 
     resetRecords();
     device->replyNext({0xF1, 0x2A});
-    menu->MnReadLockBitStatusClick();
+    menu->Run("MnReadLockBitStatus");
     EXPECT_EQ(log.lines, ngOnly(QStringLiteral("NG: リードロックビットステータス")));
     EXPECT_EQ(memo.lines, QStringList{QStringLiteral("エラーコード: 2A")});
 }
 
 TEST_F(EngineeringMenuTest, ItemsWithoutACommandDoNothing) {
-    using Click = void (EngineeringMenu::*)();
-    for (Click click : {&EngineeringMenu::MnReadStsClick, &EngineeringMenu::MnVer1Click,
-                        &EngineeringMenu::MnEraseClick, &EngineeringMenu::MnClrStsClick,
-                        &EngineeringMenu::MnSetProgModeClick, &EngineeringMenu::MnSetReStartClick,
-                        &EngineeringMenu::MnCRC1Click}) {
-        ((*menu).*click)();
+    for (const char* name : {"MnReadSts", "MnVer1", "MnErase", "MnClrSts", "MnSetProgMode",
+                             "MnSetReStart", "MnCRC1"}) {
+        EXPECT_TRUE(menu->Run(name)) << name;
     }
     EXPECT_TRUE(device->writes.empty());
     EXPECT_TRUE(log.lines.empty());
@@ -588,8 +591,8 @@ TEST_F(EngineeringMenuTest, ItemsWithoutACommandDoNothing) {
 
 TEST_F(EngineeringMenuTest, AClickDuringAWaitIsIgnored) {
     device->replyNext(sizedReply(0x5B, {0x00, 0x00, 0x00, 0x10}), 200);
-    pump->click = [this] { menu->MnEnLockBitClick(); };
-    menu->MnUserAreaSumCheckClick();
+    pump->click = [this] { menu->Run("MnEnLockBit"); };
+    menu->Run("MnUserAreaSumCheck");
     EXPECT_FALSE(pump->click);  // the click did come during the wait
     EXPECT_EQ(device->writes, std::vector<Bytes>{{0x4B}});
     EXPECT_EQ(log.lines, okWith(QStringLiteral("OK: ユーザ領域サムチェック"),
@@ -598,7 +601,7 @@ TEST_F(EngineeringMenuTest, AClickDuringAWaitIsIgnored) {
     // Once the command is over, the next click runs.
     resetRecords();
     device->replyNext({0x06});
-    menu->MnEnLockBitClick();
+    menu->Run("MnEnLockBit");
     EXPECT_EQ(device->writes, std::vector<Bytes>{{0x7A}});
 }
 
@@ -609,7 +612,7 @@ TEST(EngineeringFormat, HundredthsShowAsTheFrequencyFormatDoes) {
     };
     for (const Case& c : {Case{0, ".00"}, Case{5, ".05"}, Case{99, ".99"}, Case{100, "1.00"},
                           Case{1356, "13.56"}, Case{10000, "100.00"}, Case{65535, "655.35"}}) {
-        EXPECT_EQ(EngineeringMenu::FormatHundredths(c.hundredths), QString::fromUtf8(c.text));
+        EXPECT_EQ(nv7::FormatHundredths(c.hundredths), QString::fromUtf8(c.text));
     }
 }
 

@@ -4,14 +4,15 @@
 
 #include <memory>
 
-#include "app/flows/EngineeringMenu.h"
+#include "flows/EngineeringMenu.h"
+#include "flows/HiddenMenu.h"
 #include "sim/model/DeviceModel.h"
 #include "support/FakeServices.h"
 #include "support/SimLinkPort.h"
 
 namespace {
 
-using nv7::EngineeringMenu;
+using nv7::MenuSession;
 using nv7sim::Cpu;
 
 // The window's log: one memo for the controller's lines and the handlers',
@@ -51,7 +52,7 @@ class BootProgramOnTheLine {
         cont->fDispDebugInfo = debugDisplay;
         cont->fDispTxInfo = cont->fDispRecInfo = false;
         log = std::make_unique<WindowLog>(memo, cont->fDispDebugInfo);
-        menu = std::make_unique<EngineeringMenu>(*cont, *log);
+        menu = std::make_unique<MenuSession>(nv7::EngineeringMenuItems(), *cont, *log);
     }
 
     nv7::SimulatedClock clock{100'000};
@@ -62,7 +63,7 @@ class BootProgramOnTheLine {
     nv7test::RecordingDisplay display;
     std::unique_ptr<nv7::TFlashWrRXCont> cont;
     std::unique_ptr<WindowLog> log;
-    std::unique_ptr<EngineeringMenu> menu;
+    std::unique_ptr<MenuSession> menu;
 };
 
 QStringList userAreaLines(const char* ok) {
@@ -111,7 +112,7 @@ QStringList areaLines(Cpu cpu) {
 
 TEST(EngineeringWalk, CommandCheckBringsAnRx231ToItsCommandState) {
     BootProgramOnTheLine rw(Cpu::RX231, true);
-    rw.menu->MnCmdCheckClick();
+    rw.menu->Run("MnCmdCheck");
 
     QStringList expected{"OK: ビットレート合わせ込み",
                          "OK: サポートデバイス問い合わせ ",
@@ -134,15 +135,16 @@ TEST(EngineeringWalk, CommandCheckBringsAnRx231ToItsCommandState) {
     // erased but for one zero byte at its start.
     rw.device->loadFlash({0x00});
     rw.memo.lines.clear();
-    rw.menu->MnBootProgInfoClick();
-    rw.menu->MnUserAreaBlankCheckClick();
-    rw.menu->MnUserAreaSumCheckClick();  // 0xFF * 0x40000 less the zero byte
-    rw.menu->MnReadLockBitStatusClick();
-    rw.menu->MnProgLockBitClick();
-    rw.menu->MnReadLockBitStatusClick();
+    rw.menu->Run("MnBootProgInfo");
+    rw.menu->Run("MnUserAreaBlankCheck");
+    rw.menu->Run("MnUserAreaSumCheck");  // 0xFF * 0x40000 less the zero byte
+    rw.menu->Run("MnReadLockBitStatus");
+    rw.menu->Run("MnProgLockBit");
+    rw.menu->Run("MnReadLockBitStatus");
     // 0xFFFA0000 lies below this R/W's 256 KiB: an address error, and no
     // 0x52 reply within the time limit.
-    rw.menu->MnMemReadClick(false);
+    rw.menu->settings.userBoot = false;
+    rw.menu->Run("MnMemRead");
     EXPECT_EQ(rw.memo.lines,
               (QStringList{"OK: ブートプログラムステータス問い合わせ",
                            "ステータス: 書き込み消去ホストコマンド待ち", "エラー: エラーなし",
@@ -156,7 +158,7 @@ TEST(EngineeringWalk, CommandCheckBringsAnRx231ToItsCommandState) {
 
 TEST(EngineeringWalk, CommandCheckGoesOnAfterTheRx63TRefusesTheRx231Code) {
     BootProgramOnTheLine rw(Cpu::RX63T, true);
-    rw.menu->MnCmdCheckClick();
+    rw.menu->Run("MnCmdCheck");
 
     // The device code mismatch (0x21) leaves the boot program waiting for a
     // device, so every later selection is refused (0x54); the inquiries answer.
@@ -180,7 +182,7 @@ TEST(EngineeringWalk, CommandCheckGoesOnAfterTheRx63TRefusesTheRx231Code) {
     EXPECT_EQ(rw.memo.lines, expected);
 
     rw.memo.lines.clear();
-    rw.menu->MnBootProgInfoClick();
+    rw.menu->Run("MnBootProgInfo");
     EXPECT_EQ(rw.memo.lines,
               (QStringList{"OK: ブートプログラムステータス問い合わせ",
                            "ステータス: デバイス選択待ち", "エラー: 選択処理エラー"}));
@@ -188,7 +190,7 @@ TEST(EngineeringWalk, CommandCheckGoesOnAfterTheRx63TRefusesTheRx231Code) {
 
 TEST(EngineeringWalk, WithTheDebugDisplayOffOnlyTheNgLinesShow) {
     BootProgramOnTheLine rw(Cpu::RX63T, false);
-    rw.menu->MnCmdCheckClick();
+    rw.menu->Run("MnCmdCheck");
     EXPECT_EQ(rw.memo.lines,
               (QStringList{"NG: デバイス選択", "NG: クロックモード選択", "NG: 新ビットレート選択",
                            "NG: 書き込み消去ステータス遷移"}));

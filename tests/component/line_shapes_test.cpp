@@ -2,7 +2,7 @@
 // wire rate, in bursts after a latency timer, split at random points.
 #include <gtest/gtest.h>
 
-#include "app/flows/Maintenance.h"
+#include "flows/HiddenMenu.h"
 #include "support/UpdateFixture.h"
 
 namespace {
@@ -82,12 +82,12 @@ TEST_P(OnEveryLine, TheMaintenanceCommandsReadAndWriteTheRw) {
     SimulatedRw rw(onLine(GetParam().line));
     ASSERT_TRUE(rw.SearchAndEvaluate());
     LogLines log;
-    nv7::Maintenance commands(*rw.cont, log);
-    commands.Open1Click();
-    commands.Rom1Click();
-    commands.MnGetPowerClick();
-    commands.MngetInitDataClick();
-    commands.mnSetFactInitClick(false);
+    nv7::MenuSession items(nv7::SettingsMenuItems(), *rw.cont, log);
+    items.Run("Open1");
+    items.Run("Rom1");
+    items.Run("MnGetPower");
+    items.Run("MngetInitData");
+    items.Run("mnSetFactInit");
     const QString all = log.lines.join(QLatin1Char('\n'));
     for (const char* line : {"Open COM1 : OK", "ROM Verision : OLD-1.000", "Set PowerRef : OK",
                              "EEPROM_FACTALLDATA : OK", " : OK"}) {

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/flows/Maintenance.h"
+#include "flows/HiddenMenu.h"
 #include "link/FlashWrRx1.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
@@ -98,13 +98,13 @@ TEST_F(LinkOnNv7Sim, TheMaintenanceCommandsWorkBehindALatencyTimer) {
     auto cont = controllerOn(sim.link());
     cont->FlashWrConfig.Port = 9;
     LogLines log;
-    nv7::Maintenance commands(*cont, log);
-    commands.Open1Click();
-    commands.Rom1Click();
-    commands.MnGetPowerClick();
-    commands.MngetInitDataClick();
-    commands.mnSetFactInitClick(false);
-    commands.Clsoe1Click();
+    nv7::MenuSession items(nv7::SettingsMenuItems(), *cont, log);
+    items.Run("Open1");
+    items.Run("Rom1");
+    items.Run("MnGetPower");
+    items.Run("MngetInitData");
+    items.Run("mnSetFactInit");
+    items.Run("Clsoe1");
     const QString all = log.lines.join(QLatin1Char('\n'));
     for (const char* line : {"Open COM9 : OK", "ROM Verision : K505V1.00", "Set PowerRef : OK",
                              "EEPROM_FACTALLDATA : OK", " : OK", "Clse COM Port"}) {

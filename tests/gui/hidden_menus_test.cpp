@@ -425,13 +425,13 @@ TEST(CommandCheckOnTheModelTest, WalksAnRx231ToItsCommandStateWithTheWindowsLog)
     services.startupSearch = false;
     TRXProgAppForm form(std::move(services));
 
-    form.MnCmdCheck->trigger();
+    item(form, "MnCmdCheck")->trigger();
     // The debug display is off: the walk succeeds without a line.
     EXPECT_TRUE(form.SPTMemo->toPlainText().isEmpty());
     EXPECT_EQ(device.bootStatus(), std::optional<std::uint8_t>(0x3F));
 
     form.fDispDebugInfo = 1;
-    form.MnBootProgInfo->trigger();
+    item(form, "MnBootProgInfo")->trigger();
     EXPECT_EQ(form.SPTMemo->toPlainText(),
               QStringLiteral("OK: ブートプログラムステータス問い合わせ\n"
                              "ステータス: 書き込み消去ホストコマンド待ち\n"

@@ -121,10 +121,14 @@ TEST(CommandMenuTest, ItemsSitInTheirSubmenusWithSeparators) {
     EXPECT_EQ(top, (QStringList{"MnBitRate", "N4", "MnRX210_IDCheck", "N18", "-", "MnReadSts",
                                 "MnVer1", "-", "MnErase", "MnClrSts", "MnIDCheck", "-",
                                 "MnSetProgMode", "MnSetReStart", "-", "MnCRC1", "MnCmdCheck"}));
-    EXPECT_EQ(form.N4->actions().size(), 15);
-    EXPECT_EQ(form.N4->actions().first(), form.MnSupportDevice);
-    EXPECT_EQ(form.N18->actions().size(), 15);
-    EXPECT_EQ(form.N18->actions().last(), form.MnDisaLockBit);
+    const auto* n4 = form.findChild<QMenu*>(QStringLiteral("N4"));
+    const auto* n18 = form.findChild<QMenu*>(QStringLiteral("N18"));
+    ASSERT_NE(n4, nullptr);
+    ASSERT_NE(n18, nullptr);
+    EXPECT_EQ(n4->actions().size(), 15);
+    EXPECT_EQ(n4->actions().first()->objectName(), QStringLiteral("MnSupportDevice"));
+    EXPECT_EQ(n18->actions().size(), 15);
+    EXPECT_EQ(n18->actions().last()->objectName(), QStringLiteral("MnDisaLockBit"));
 }
 
 struct FontCase {

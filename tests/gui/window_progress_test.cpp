@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "app/flows/BlockProgress.h"
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Guage1.h"
+#include "flows/BlockProgress.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // the update shows the operator.
 #include <memory>
 
-#include "app/flows/UpdateSequence.h"
+#include "flows/UpdateSequence.h"
 #include "platform/WireCapture.h"
 #include "sim/model/DeviceModel.h"
 #include "support/FakeServices.h"

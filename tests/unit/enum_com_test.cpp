@@ -81,6 +81,32 @@ INSTANTIATE_TEST_SUITE_P(Table, PortNameOfRowTest,
                                            RowCase{"0", "COM1"},  // "0" stands for COM1
                                            RowCase{"0(x)", "COM1"}, RowCase{"", ""}));
 
+// A row, a name or the settings' number becomes the number OpenPort takes,
+// or nothing: the byte OpenPort takes would wrap a larger one round to
+// another port.
+TEST(OpenablePortNumberTest, OfARowOrANumberWithinWhatOpenPortTakes) {
+    struct NameCase {
+        const char* row;
+        std::optional<std::uint8_t> number;
+    };
+    for (const NameCase& c :
+         {NameCase{"COM7(USB Serial - /dev/ttyUSB0)", 7}, NameCase{"COM255", 255},
+          NameCase{"COM256(x)", std::nullopt}, NameCase{"COM300", std::nullopt},
+          NameCase{"COM-1", std::nullopt}, NameCase{"0", 1}, NameCase{"COM", std::nullopt},
+          NameCase{"COMx(COM3)", std::nullopt}}) {
+        EXPECT_EQ(nv7::OpenablePortNumber(nv7::PortNameOfRow(QString::fromUtf8(c.row))), c.number)
+            << c.row;
+    }
+    struct NumberCase {
+        int number;
+        std::optional<std::uint8_t> openable;
+    };
+    for (const NumberCase& c : {NumberCase{-1, std::nullopt}, NumberCase{0, 0}, NumberCase{1, 1},
+                                NumberCase{255, 255}, NumberCase{256, std::nullopt}}) {
+        EXPECT_EQ(nv7::OpenablePortNumber(c.number), c.openable) << c.number;
+    }
+}
+
 TEST(PortRowTextTest, IsNameBracketDescriptionBracket) {
     EXPECT_EQ(nv7::PortRowText({QStringLiteral("COM3"), QStringLiteral("FT232R - /dev/ttyUSB0")}),
               QStringLiteral("COM3(FT232R - /dev/ttyUSB0)"));

@@ -1,4 +1,4 @@
-#include "app/flows/BlockProgress.h"
+#include "flows/BlockProgress.h"
 
 namespace nv7 {
 

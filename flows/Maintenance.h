@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdint>
 
-#include "app/flows/UpdateUi.h"
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 
 namespace nv7 {
 
-// The R/W maintenance commands of the hidden settings menu. They need only
-// the controller and the log, so the window and the command line share them.
+// The two main-window operations behind the settings menu's items: the
+// power reference and the factory restore (also run by the update). The
+// items themselves are the steps of SettingsMenuItems().
 class Maintenance {
   public:
     static constexpr int kEepromWords = 62;  // from start word 1
@@ -25,19 +26,7 @@ class Maintenance {
     // initialisation owns, writes both back and reads them back for checking.
     bool RestoreFactoryData(bool scanMode);
 
-    // The menu handlers; each logs its one result line.
-    void Open1Click();
-    void Clsoe1Click();
-    void Rom1Click();
-    void Boot1Click();
-    void MnGetPowerClick();
-    void MnInitClick();
-    void MngetInitDataClick();
-    void mnSetFactInitClick(bool scanMode);
-
   private:
-    static QString okNg(bool ok) { return ok ? QStringLiteral(" : OK") : QStringLiteral(" : NG"); }
-
     TFlashWrRXCont& cont_;
     LogWriter& log_;
 };

@@ -1,4 +1,4 @@
-#include "app/flows/UpdateSequence.h"
+#include "flows/UpdateSequence.h"
 
 #include <exception>
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/flows/Maintenance.h"
-#include "app/flows/UpdateUi.h"
+#include "flows/Maintenance.h"
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
 
