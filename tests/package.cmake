@@ -12,3 +12,11 @@ add_test(NAME package_installed_files
                              -DSTAGE_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-stage
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_files.cmake)
 set_tests_properties(package_installed_files PROPERTIES LABELS package)
+
+# The serial adapter rule against a table of devices: the named USB-serial
+# chips are kept from ModemManager, real modems are not.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME package_udev_rule
+    COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/package/udev_rule_matching.py
+            ${CMAKE_SOURCE_DIR}/packaging/61-nv7update.rules)
+set_tests_properties(package_udev_rule PROPERTIES LABELS package)
