@@ -10,6 +10,7 @@ set_tests_properties(package_desktop_entry PROPERTIES LABELS package SKIP_RETURN
 add_test(NAME package_installed_files
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                              -DSTAGE_DIR=${CMAKE_CURRENT_BINARY_DIR}/package-stage
+                             -DVERSION=${PROJECT_VERSION}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_files.cmake)
 set_tests_properties(package_installed_files PROPERTIES LABELS package)
 
@@ -20,3 +21,10 @@ add_test(NAME package_udev_rule
     COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/package/udev_rule_matching.py
             ${CMAKE_SOURCE_DIR}/packaging/61-nv7update.rules)
 set_tests_properties(package_udev_rule PROPERTIES LABELS package)
+
+# The manual pages name every option, command and item that the programs'
+# --help names, and render without a warning.
+add_test(NAME package_manual_pages
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_manual_pages.sh ${CMAKE_SOURCE_DIR}/docs/man
+               $<TARGET_FILE:nv7update-cli> $<TARGET_FILE:nv7sim>)
+set_tests_properties(package_manual_pages PROPERTIES LABELS package ENVIRONMENT QT_QPA_PLATFORM=offscreen)
