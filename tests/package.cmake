@@ -28,3 +28,11 @@ add_test(NAME package_manual_pages
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_manual_pages.sh ${CMAKE_SOURCE_DIR}/docs/man
                $<TARGET_FILE:nv7update-cli> $<TARGET_FILE:nv7sim>)
 set_tests_properties(package_manual_pages PROPERTIES LABELS package ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The package itself, made by CPack from this build tree, checked by lintian.
+# 77: lintian, cpack or dpkg-shlibdeps is not installed (scripts/setup
+# installs them).
+add_test(NAME package_lintian
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/lintian_package.sh ${CMAKE_BINARY_DIR}
+               ${CMAKE_CURRENT_BINARY_DIR}/package-lintian)
+set_tests_properties(package_lintian PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
