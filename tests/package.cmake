@@ -25,7 +25,7 @@ set_tests_properties(package_udev_rule PROPERTIES LABELS package)
 # The manual pages name every option, command and item that the programs'
 # --help names, and render without a warning.
 add_test(NAME package_manual_pages
-    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_manual_pages.sh ${CMAKE_SOURCE_DIR}/docs/man
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_manual_pages.sh ${CMAKE_BINARY_DIR}/packaging/man
                $<TARGET_FILE:nv7update-cli> $<TARGET_FILE:nv7sim>)
 set_tests_properties(package_manual_pages PROPERTIES LABELS package ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
