@@ -1,8 +1,10 @@
 # Installs the build into STAGE_DIR as the package does and checks what lands
 # there: exactly the files below (no test, benchmark or fuzz program, no live
-# access.ini), a desktop entry whose program and icon are installed, and icons
-# of the pixel size that their hicolor directory promises.
-#   cmake -DBUILD_DIR=<build> -DSTAGE_DIR=<scratch> -P check_installed_files.cmake
+# access.ini), a desktop entry whose program and icon are installed, icons of
+# the pixel size that their hicolor directory promises, a manual page for every
+# program, compressed files that carry no name or time stamp, and a changelog
+# whose latest entry is the version being installed.
+#   cmake -DBUILD_DIR=<build> -DSTAGE_DIR=<scratch> -DVERSION=<version> -P check_installed_files.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(expected_files
@@ -12,6 +14,8 @@ set(expected_files
     lib/udev/rules.d/61-nv7update.rules
     share/applications/nv7update.desktop
     share/doc/nv7update/README.md
+    share/doc/nv7update/changelog.gz
+    share/doc/nv7update/copyright
     share/doc/nv7update/examples/access.ini.example
     share/icons/hicolor/128x128/apps/nv7update.png
     share/icons/hicolor/16x16/apps/nv7update.png
@@ -20,7 +24,10 @@ set(expected_files
     share/icons/hicolor/32x32/apps/nv7update.png
     share/icons/hicolor/48x48/apps/nv7update.png
     share/icons/hicolor/64x64/apps/nv7update.png
-    share/icons/hicolor/scalable/apps/nv7update.svg)
+    share/icons/hicolor/scalable/apps/nv7update.svg
+    share/man/man1/nv7sim.1.gz
+    share/man/man1/nv7update-cli.1.gz
+    share/man/man1/nv7update.1.gz)
 
 set(faults "")
 macro(fault text)
@@ -80,6 +87,45 @@ foreach(png IN LISTS png_files)
         fault("${png} is ${width}x${height}")
     endif()
 endforeach()
+
+file(GLOB programs RELATIVE "${STAGE_DIR}/bin" "${STAGE_DIR}/bin/*")
+foreach(program IN LISTS programs)
+    if(NOT EXISTS "${STAGE_DIR}/share/man/man1/${program}.1.gz")
+        fault("bin/${program} has no manual page share/man/man1/${program}.1.gz")
+    endif()
+endforeach()
+
+# gzip's header: magic 1f8b, method 08, flags without FNAME (0x08), then the
+# four bytes of the modification time, which -n leaves zero.
+file(GLOB_RECURSE gzip_files "${STAGE_DIR}/*.gz")
+foreach(gz IN LISTS gzip_files)
+    file(READ "${gz}" header LIMIT 8 HEX)
+    string(SUBSTRING "${header}" 0 6 magic)
+    string(SUBSTRING "${header}" 6 2 flags)
+    string(SUBSTRING "${header}" 8 8 mtime)
+    math(EXPR has_name "0x${flags} & 8")
+    if(NOT magic STREQUAL "1f8b08")
+        fault("not gzip: ${gz}")
+    elseif(NOT has_name EQUAL 0 OR NOT mtime STREQUAL "00000000")
+        fault("${gz} carries a file name or a time stamp (gzip -9n)")
+    endif()
+endforeach()
+
+# dpkg and apt show the changelog's latest entry as what is installed.
+set(changelog "${STAGE_DIR}/share/doc/nv7update/changelog.gz")
+if(EXISTS "${changelog}")
+    set(changelog_text "${STAGE_DIR}/changelog.txt")
+    string(REPLACE "." "\\." version_pattern "${VERSION}")
+    execute_process(COMMAND gzip -dc "${changelog}" OUTPUT_FILE "${changelog_text}" RESULT_VARIABLE gunzip_result)
+    file(READ "${changelog_text}" first_line LIMIT 200)
+    string(REGEX REPLACE "\n.*" "" first_line "${first_line}")
+    file(REMOVE "${changelog_text}")
+    if(NOT gunzip_result EQUAL 0)
+        fault("changelog.gz does not decompress")
+    elseif(NOT first_line MATCHES "^nv7update \\(${version_pattern}\\) [a-z-]+; urgency=[a-z]+$")
+        fault("the changelog's latest entry is not version ${VERSION}: ${first_line}")
+    endif()
+endif()
 
 if(faults)
     message(FATAL_ERROR "The installation in ${STAGE_DIR} is not what the package should hold:\n${faults}")
