@@ -281,7 +281,8 @@ const QTemporaryDir& scratch() {
     return dir;
 }
 
-// The image the controller holds before the load: recognisably not blank.
+// The image the controller holds before the load: recognisably not blank,
+// so a load that leaves it in place is seen.
 const QByteArray& previousImage() {
     static const QByteArray image = [] {
         QByteArray bytes(static_cast<int>(kWindowBytes), '\0');
@@ -302,16 +303,16 @@ void checkControllerLoad(nv7fuzz::FuzzedController& k, const QString& path,
     const bool loaded = cont.LoadRomData(path);
     FUZZ_CHECK(cont.LastRomFileError == nv7::TFlashWrRXCont::RomFileError::None);
     const Bytes& image = cont.RomImage.bytes();
+    static const Bytes blank(kWindowBytes, 0xFF);
     if (!expected.result.ok) {
-        static const Bytes blank(kWindowBytes, 0xFF);
         FUZZ_CHECK(!loaded && !cont.RomDataLoaded);
         FUZZ_CHECK(image == blank);
         FUZZ_CHECK(k.memo.lines.contains(expected.result.fault));
     } else if (expected.result.total == 0) {
-        FUZZ_CHECK(!loaded && cont.RomDataLoaded);
-        FUZZ_CHECK(image.size() == kWindowBytes);
-        FUZZ_CHECK(std::equal(image.begin(), image.end(),
-                              reinterpret_cast<const std::uint8_t*>(previousImage().constData())));
+        // A file without ROM data fails like any other: nothing of the image
+        // held before may be written by the next update.
+        FUZZ_CHECK(!loaded && !cont.RomDataLoaded);
+        FUZZ_CHECK(image == blank);
     } else {
         // The file's bytes, then blank up to the window's end.
         const Bytes& read = expected.image;
