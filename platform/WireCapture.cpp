@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/RegularFile.h"
+
 namespace nv7 {
 
 namespace {
@@ -133,9 +135,19 @@ bool WireCapture::openFile(const QString& path, const QString& program, QString*
             *error = QStringLiteral("%1: is a directory").arg(path);
         return false;
     }
-    auto file = std::make_unique<QFile>(path);
+    // Opened as every file the tools write as they go: a FIFO without a
+    // reader is refused rather than waited for, a device is never truncated.
+    QString why;
+    const int fd = openGrowingFile(path, why);
+    if (fd < 0) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    auto file = std::make_unique<QFile>();
     // Unbuffered: every line reaches the system as it is written.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file->errorString());
         return false;

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/WireCapture.h"
@@ -220,6 +222,19 @@ TEST(WireCaptureFile, ADirectoryIsRefused) {
     EXPECT_FALSE(capture.openFile(dir.path(), QString(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("is a directory"))) << error.toStdString();
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+// A capture into a pipe that nobody reads would hold the tool at its start;
+// it is refused at once, and the pipe stays a pipe.
+TEST(WireCaptureFile, AFifoWithoutAReaderIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.fifo"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    WireCapture capture;
+    QString error;
+    EXPECT_FALSE(capture.openFile(path, QString(), &error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(path).isFile());
 }
 
 // ---- the reader -------------------------------------------------------------------------
