@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 
 #include "app/SDIMAIN.h"
+#include "app/WindowOptions.h"
 #include "dialogs/ABOUT.h"
 #include "dialogs/Fonts.h"
 
@@ -27,28 +27,30 @@ class ExitOnFirstPaint final : public QObject {
     }
 };
 
-// The file of "--capture FILE" or "--capture=FILE"; empty when not given.
-// Other arguments are Qt's own and are left to it.
-std::optional<QString> captureArgument(const QStringList& arguments, QString& error) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument.startsWith(QLatin1String("--capture="))) {
-            return argument.mid(10);
-        }
-        if (argument == QLatin1String("--capture")) {
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("--capture needs a file name");
-                return std::nullopt;
-            }
-            return arguments[i + 1];
-        }
+// Prints what --help or --version asks for; false when the window is to run.
+bool printInformation(const nv7::WindowOptions& options) {
+    if (options.action == nv7::WindowOptions::Action::Help) {
+        std::printf("%s\n", nv7::WindowUsage().toLocal8Bit().constData());
+        return true;
     }
-    return QString();
+    if (options.action == nv7::WindowOptions::Action::Version) {
+        std::printf("%s\n", nv7::WindowVersionLine().toLocal8Bit().constData());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer before Qt starts: no display is needed, and
+    // no window shows.
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (printInformation(nv7::ParseWindowOptions(rawArguments, true)))
+        return 0;
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NV7Update"));
     QApplication::setApplicationVersion(nv7::GetProductVersion());
@@ -58,17 +60,22 @@ int main(int argc, char* argv[]) {
     nv7::InstallQtJapaneseTexts();
 
     // The capture outlives the window, whose closing port it records.
-    QString error;
-    std::optional<QString> capturePath = captureArgument(QCoreApplication::arguments(), error);
-    std::unique_ptr<nv7::WireCapture> capture;
-    if (capturePath && !capturePath->isEmpty()) {
-        capture = std::make_unique<nv7::WireCapture>();
-        if (!capture->openFile(*capturePath, QStringLiteral("nv7update"), &error))
-            capturePath.reset();
-    }
-    if (!capturePath) {
-        std::fprintf(stderr, "nv7update: --capture: %s\n", error.toLocal8Bit().constData());
+    // QApplication has taken Qt's own options out of the arguments by now.
+    const nv7::WindowOptions options =
+        nv7::ParseWindowOptions(QCoreApplication::arguments().mid(1));
+    if (options.action == nv7::WindowOptions::Action::UsageError) {
+        std::fprintf(stderr, "nv7update: %s\n(see nv7update --help)\n",
+                     options.error.toLocal8Bit().constData());
         return 2;
+    }
+    std::unique_ptr<nv7::WireCapture> capture;
+    if (!options.capturePath.isEmpty()) {
+        QString error;
+        capture = std::make_unique<nv7::WireCapture>();
+        if (!capture->openFile(options.capturePath, QStringLiteral("nv7update"), &error)) {
+            std::fprintf(stderr, "nv7update: --capture: %s\n", error.toLocal8Bit().constData());
+            return 2;
+        }
     }
     nv7::WindowServices services;
     services.capture = capture.get();

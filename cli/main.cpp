@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
+#include "platform/LogFile.h"
 
 namespace {
 
@@ -33,7 +34,12 @@ const std::array<Command, 5> kCommands{{
 }};
 
 QString usage() {
-    QString text = QStringLiteral("usage: nv7update-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: nv7update-cli COMMAND [ARGUMENTS]\n"
+        "       nv7update-cli --help | --version\n\n"
+        "  --help     show this text\n"
+        "  --version  show the program's name and version\n\n"
+        "commands:\n");
     for (const Command& command : kCommands) {
         text += QStringLiteral("  %1 %2\n      %3\n")
                     .arg(QLatin1String(command.name), QLatin1String(command.synopsis),
@@ -55,6 +61,10 @@ int main(int argc, char** argv) {
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
         nv7cli::printLine(usage());
+        return nv7cli::kExitOk;
+    }
+    if (name == QLatin1String("--version")) {
+        nv7cli::printLine(QStringLiteral("nv7update-cli %1").arg(nv7::ProductVersion()));
         return nv7cli::kExitOk;
     }
     for (const Command& command : kCommands) {

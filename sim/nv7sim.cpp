@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/AccessSettings.h"
+#include "platform/LogFile.h"
 #include "platform/RegularFile.h"
 #include "sim/ReplayLoop.h"
 #include "sim/Terminal.h"
@@ -81,6 +82,7 @@ const char kUsage[] =
     "                    expects) or address (a R/W that frames its replies\n"
     "                    another way; the tool logs each such reply and finds none)\n"
     "  --help            show this text\n"
+    "  --version         show the program's name and version\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
     "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n";
@@ -153,6 +155,9 @@ Options parseOptions(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "nv7sim " << nv7::ProductVersion().toStdString() << "\n";
             std::exit(0);
         } else if (arg == "--link") {
             options.link = value(i);

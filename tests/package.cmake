@@ -26,7 +26,7 @@ set_tests_properties(package_udev_rule PROPERTIES LABELS package)
 # --help names, and render without a warning.
 add_test(NAME package_manual_pages
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_manual_pages.sh ${CMAKE_BINARY_DIR}/packaging/man
-               $<TARGET_FILE:nv7update-cli> $<TARGET_FILE:nv7sim>)
+               $<TARGET_FILE:nv7update-cli> $<TARGET_FILE:nv7sim> $<TARGET_FILE:nv7update>)
 set_tests_properties(package_manual_pages PROPERTIES LABELS package ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The package itself, made by CPack from this build tree, checked by lintian.

@@ -3,8 +3,8 @@
 # names, and every command and item of nv7update-cli, is described in its
 # page (written with roff's \- for each hyphen), and man renders each page
 # without a warning.
-#   check_manual_pages.sh MAN_DIR NV7UPDATE_CLI NV7SIM
-man_dir=$1 cli=$2 sim=$3
+#   check_manual_pages.sh MAN_DIR NV7UPDATE_CLI NV7SIM NV7UPDATE
+man_dir=$1 cli=$2 sim=$3 window=$4
 faults=0
 
 fault() {
@@ -34,6 +34,8 @@ done
 check_page nv7update-cli.1 "$cli_help"
 sim_help=$("$sim" --help) || fault "nv7sim --help failed"
 check_page nv7sim.1 "$sim_help"
+window_help=$("$window" --help) || fault "nv7update --help failed"
+check_page nv7update.1 "$window_help"
 
 if command -v man >/dev/null; then
     for page in "$man_dir"/*.1; do

@@ -1,0 +1,71 @@
+#include "app/WindowOptions.h"
+
+#include "platform/LogFile.h"
+
+namespace nv7 {
+
+namespace {
+
+WindowOptions usageError(const QString& error) {
+    WindowOptions options;
+    options.action = WindowOptions::Action::UsageError;
+    options.error = error;
+    return options;
+}
+
+}  // namespace
+
+WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknown) {
+    WindowOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.action = WindowOptions::Action::Help;
+            return options;
+        }
+        if (argument == QLatin1String("--version")) {
+            options.action = WindowOptions::Action::Version;
+            return options;
+        }
+        if (argument.startsWith(QLatin1String("--capture="))) {
+            options.capturePath = argument.mid(10);
+            if (options.capturePath.isEmpty() && !ignoreUnknown)
+                return usageError(QStringLiteral("--capture needs a file name"));
+        } else if (argument == QLatin1String("--capture")) {
+            if (i + 1 >= arguments.size()) {
+                if (ignoreUnknown)
+                    return options;
+                return usageError(QStringLiteral("--capture needs a file name"));
+            }
+            options.capturePath = arguments[++i];
+        } else if (!ignoreUnknown) {
+            if (argument.startsWith(QLatin1Char('-')))
+                return usageError(QStringLiteral("unknown option '%1'").arg(argument));
+            return usageError(QStringLiteral("unexpected argument '%1'").arg(argument));
+        }
+    }
+    return options;
+}
+
+QString WindowUsage() {
+    return QStringLiteral(
+        "usage: nv7update [--capture FILE] [Qt's options]\n"
+        "       nv7update --help | --version\n"
+        "Opens the main window and, once it shows, the port dialog that finds the R/W;\n"
+        "the update command then writes the firmware into it.\n"
+        "\n"
+        "  --capture FILE  record every event of the serial link and the log lines, with\n"
+        "                  their times, as the run goes (access codes as **)\n"
+        "  --help          show this text and exit\n"
+        "  --version       show the program's name and version and exit\n"
+        "\n"
+        "Qt's own options are taken too, e.g. -platform NAME, -display DISPLAY,\n"
+        "-style NAME. NV7UPDATE_PORTS adds serial devices the system does not list.\n"
+        "Exit status: 2 usage error or a capture file that cannot be written.");
+}
+
+QString WindowVersionLine() {
+    return QStringLiteral("nv7update %1").arg(ProductVersion());
+}
+
+}  // namespace nv7

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace nv7 {
+
+// What the window's command line asks for.
+struct WindowOptions {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    QString capturePath;  // --capture FILE; empty when not given
+    QString error;        // UsageError: what is wrong, for the operator
+};
+
+// arguments: without the program's name. Qt's own options (-platform, -style,
+// ...) are taken by QApplication before the window looks, so what is left is
+// ours; with ignoreUnknown set, anything else is passed over instead, for a look
+// at --help and --version before Qt is started (they need no display).
+WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknown = false);
+
+// The text of nv7update --help.
+QString WindowUsage();
+
+// "nv7update 1.0.9.0": what --version prints.
+QString WindowVersionLine();
+
+}  // namespace nv7
