@@ -292,7 +292,7 @@ void TRXProgAppForm::SetDefaults() {
     fDispRecInfo = 0;
     fInit = 0;
     fInitScanMode = 0;
-    FailClass = 0;
+    FailClass = FailureClass::None;
     SavedBaudRate = 0;
     SavedDousaMode = 0;
     IfbFound = false;
