@@ -292,22 +292,11 @@ void TRXProgAppForm::SetDefaults() {
     fDispRecInfo = 0;
     fInit = 0;
     fInitScanMode = 0;
-    FailClass = 0;
+    FailClass = FailureClass::None;
     SavedBaudRate = 0;
     SavedDousaMode = 0;
     IfbFound = false;
     FlashWrConfig = TFlashWrConfig{};
-    FlashWrConfig.Port = 1;
-    FlashWrConfig.BaudRate = 19200;
-    FlashWrConfig.ParityBits = 0;
-    FlashWrConfig.FlowCont = 0;
-    FlashWrConfig.BpsMode = 1;
-    FlashWrConfig.teibai1 = 4;
-    FlashWrConfig.teibai2 = 2;
-    FlashWrConfig.freq = 1356 / 100.0f;
-    FlashWrConfig.BPSspeed = 19200;
-    FlashWrConfig.fCPUType = 5;
-    FlashWrConfig.fROMSize = 11;
 }
 
 void TRXProgAppForm::LoadEmbeddedImage() {

@@ -19,6 +19,7 @@
 #include "dialogs/Config1.h"
 #include "dialogs/Guage1.h"
 #include "flows/BlockProgress.h"
+#include "flows/FailureClass.h"
 #include "flows/HiddenMenu.h"
 #include "flows/Maintenance.h"
 #include "flows/UpdateUi.h"
@@ -134,7 +135,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     std::int32_t fDispRecInfo = 0;
     std::int32_t fInit = 0;
     std::int32_t fInitScanMode = 0;
-    std::int32_t FailClass = 0;
+    FailureClass FailClass = FailureClass::None;
     std::int32_t SavedBaudRate = 0;
     std::int32_t SavedDousaMode = 0;
     QString DropFileName;

@@ -104,11 +104,14 @@ std::uint16_t frequencyField(float megahertz) {
 
 }  // namespace
 
-NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config) {
+NewBitRateRatios NewBitRateRatiosOf(std::int32_t cpuType) {
+    return cpuType == kCpuTypeRx231 ? NewBitRateRatios::Rx231Fixed : NewBitRateRatios::Settings;
+}
+
+NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config, NewBitRateRatios ratios) {
     NewBitRateFields fields;
     fields.rate = static_cast<std::uint16_t>(static_cast<std::uint32_t>(config.BPSspeed) / 100);
-    if (config.fCPUType == kCpuTypeRx231) {
-        // The RX231 boot program takes no input frequency and fixed ratios.
+    if (ratios == NewBitRateRatios::Rx231Fixed) {
         fields.frequency = 0;
         fields.ratio1 = 2;
         fields.ratio2 = 1;
@@ -118,6 +121,10 @@ NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config) {
         fields.ratio2 = config.teibai2;
     }
     return fields;
+}
+
+NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config) {
+    return EncodeNewBitRate(config, NewBitRateRatiosOf(config.fCPUType));
 }
 
 BootFrame BuildNewBitRateFrame(const NewBitRateFields& fields) {

@@ -142,7 +142,15 @@ struct NewBitRateFields {
     std::uint8_t ratio1 = 0;
     std::uint8_t ratio2 = 0;
 };
-// From the settings; on an RX231 the frequency is 0 and the ratios 2 and 1.
+// Where the frequency and ratios of the new bit rate come from: the RX231's
+// boot program takes no frequency and fixed ratios 2 and 1; the others take
+// the settings.
+enum class NewBitRateRatios { Rx231Fixed, Settings };
+// The choice the connection set-up makes for a CPU type.
+NewBitRateRatios NewBitRateRatiosOf(std::int32_t cpuType);
+// The rate always from the settings, the rest as chosen.
+NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config, NewBitRateRatios ratios);
+// As the connection set-up sends it: the choice of the settings' CPU type.
 NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config);
 BootFrame BuildNewBitRateFrame(const NewBitRateFields& fields);
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "flows/HiddenMenu.h"
+#include "link/FlashWrConfig.h"
 #include "link/FlashWrRx1.h"
 
 namespace nv7cli {
@@ -16,10 +17,12 @@ enum class EngineerMenu { Maint, Boot };
 // A maint or boot command line, checked.
 struct MenuRequest {
     int port = 0;
-    QStringList commands;            // known names of the menu, in the order given
-    std::int32_t speed = 19200;      // boot: the port speed unless the first command opens it
-    std::int32_t bootSpeed = 19200;  // boot: the new bit rate of select-bit-rate
-    int cpuType = 5;
+    QStringList commands;  // known names of the menu, in the order given
+    // boot: the port speed unless the first command opens it
+    std::int32_t speed = nv7::TFlashWrConfig{}.BaudRate;
+    // boot: the new bit rate of select-bit-rate
+    std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
+    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
     bool scanMode = false;  // maint fact-init
     bool debug = false;
     QString log;

@@ -7,6 +7,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/RunLog.h"
+#include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -37,7 +38,7 @@ struct FindOptions {
     QString port;  // empty: the preselected row
     bool all = false;
     bool debug = false;
-    int cpuType = 5;
+    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
     QString log;
     QString capture;
 };

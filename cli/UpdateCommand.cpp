@@ -10,6 +10,7 @@
 #include "cli/ParallelUpdate.h"
 #include "cli/RunLog.h"
 #include "flows/UpdateSequence.h"
+#include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -55,12 +56,12 @@ struct UpdateOptions {
     QList<int> ports;
     int port = 0;
     bool rewrite = false;
-    std::int32_t speed = 19200;
+    std::int32_t speed = nv7::TFlashWrConfig{}.BaudRate;
     bool yes = false;
     bool debug = false;
     QString image;
-    int cpuType = 5;
-    std::int32_t bootSpeed = 19200;  // the settings dialog's default BPSspeed
+    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
+    std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
     QString log;
     QString capture;
     QStringList forwarded;  // the options but --port and --log, for one run per port

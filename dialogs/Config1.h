@@ -9,25 +9,27 @@
 #include <cstdint>
 
 #include "dialogs/NumberEdit.h"
+#include "link/FlashWrConfig.h"
 
 namespace nv7 {
 
 // The settings that "環境設定" shows and edits: fields of the settings
-// record and of the main window, by their own names.
+// record and of the main window, by their own names; the record gives the
+// defaults.
 struct ConfigSettings {
-    std::int32_t BpsMode = 1;
+    std::int32_t BpsMode = TFlashWrConfig{}.BpsMode;
     std::int32_t fDispDebugInfo = 0;
     std::int32_t fDispTxInfo = 0;
     std::int32_t fDispRecInfo = 0;
-    float freq = 1356 / 100.0f;
-    std::uint8_t teibai1 = 4;
-    std::uint8_t teibai2 = 2;
-    std::int32_t BPSspeed = 19200;
+    float freq = TFlashWrConfig{}.freq;
+    std::uint8_t teibai1 = TFlashWrConfig{}.teibai1;
+    std::uint8_t teibai2 = TFlashWrConfig{}.teibai2;
+    std::int32_t BPSspeed = TFlashWrConfig{}.BPSspeed;
     std::int32_t ResWaitTime = 1000;
     std::int32_t fInit = 0;
     std::int32_t fInitScanMode = 0;
-    std::int32_t fCPUType = 5;
-    std::int32_t fROMSize = 11;
+    std::int32_t fCPUType = TFlashWrConfig{}.fCPUType;
+    std::int32_t fROMSize = TFlashWrConfig{}.fROMSize;
 };
 
 // The conversions of the dialog, one per kind of field.

@@ -265,13 +265,9 @@ bool DataAreaInfo(MenuSession& run) {
 }
 
 bool SelectBitRate(MenuSession& run) {
-    // EncodeNewBitRate puts in the RX231's fixed frequency and ratios; this
-    // item sends the settings as they stand, so they are encoded as for a
-    // CPU that takes them.
-    TFlashWrConfig asSet = run.cont().FlashWrConfig;
-    if (asSet.fCPUType == kCpuTypeRx231)
-        asSet.fCPUType = kCpuTypeRx231 + 1;
-    const NewBitRateFields fields = EncodeNewBitRate(asSet);
+    // The item sends the settings as they stand, whatever the CPU type.
+    const NewBitRateFields fields =
+        EncodeNewBitRate(run.cont().FlashWrConfig, NewBitRateRatios::Settings);
     return Report(
         run.log(),
         run.cont().NewBitRateSelect(fields.rate, fields.frequency, fields.ratio1, fields.ratio2),

@@ -16,15 +16,17 @@ struct BootStep {
     const char* title;
     const char* logOk;
     const char* logNg;
-    std::int32_t failClass;  // 0: the class stays as it is
+    FailureClass failClass;  // None: the class stays as it is
 };
 
 const BootStep kBootSteps[] = {
-    {"書込設定中...", "", "書込設定       : OK", "書込設定       : NG", 0},
-    {"ID照合中...", "ID照合", "ID照合         : OK", "ID照合         : NG", 1},
-    {"イレース中...", "イレース", "イレース       : OK", "イレース       : NG", 2},
-    {"ライト中...", "ライト", "ライト         : OK", "ライト         : NG", 3},
-    {"ベリファイ中...", "ベリファイ", "ベリファイ     : OK", "ベリファイ     : NG", 4},
+    {"書込設定中...", "", "書込設定       : OK", "書込設定       : NG", FailureClass::None},
+    {"ID照合中...", "ID照合", "ID照合         : OK", "ID照合         : NG", FailureClass::IdCheck},
+    {"イレース中...", "イレース", "イレース       : OK", "イレース       : NG",
+     FailureClass::Erase},
+    {"ライト中...", "ライト", "ライト         : OK", "ライト         : NG", FailureClass::Write},
+    {"ベリファイ中...", "ベリファイ", "ベリファイ     : OK", "ベリファイ     : NG",
+     FailureClass::Verify},
 };
 
 QString text(const char* utf8) {
@@ -33,16 +35,16 @@ QString text(const char* utf8) {
 
 }  // namespace
 
-QStringList UpdateSequence::AdviceLines(std::int32_t failClass) {
+QStringList UpdateSequence::AdviceLines(FailureClass failClass) {
     const QString powerCycle = QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。");
     switch (failClass) {
-        case 3:
+        case FailureClass::Write:
             return {powerCycle,
                     QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れて"
                                    "もう一度書き込みを行ってください。")};
-        case 1:
-        case 2:
-        case 4:
+        case FailureClass::IdCheck:
+        case FailureClass::Erase:
+        case FailureClass::Verify:
             return {powerCycle,
                     QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
         default:
@@ -82,7 +84,7 @@ bool UpdateSequence::RunUpdate() {
     ifbPrepared_ = false;
     speedChanged_ = false;
     codeRefused_ = false;
-    state_.FailClass = 0;
+    state_.FailClass = FailureClass::None;
     if (!cont_.RomDataLoaded) {
         Log(QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください"));
         return false;
@@ -249,7 +251,7 @@ void UpdateSequence::BootSteps() {
                 break;
         }
         Log(text(ok_ ? step.logOk : step.logNg));
-        if (!ok_ && step.failClass != 0)
+        if (!ok_ && step.failClass != FailureClass::None)
             state_.FailClass = step.failClass;
     }
 }
@@ -273,7 +275,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
         linkSpeed_ = cont_.CommX1().baudRate();  // where the search found the R/W
         Wait(1000);
     } else {
-        state_.FailClass = 6;
+        state_.FailClass = FailureClass::IfbRestore;
         ok_ = false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "flows/FailureClass.h"
 #include "flows/Maintenance.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
@@ -19,7 +20,7 @@ struct UpdateSettings {
 
 // The main window's run state that the update keeps.
 struct UpdateRunState {
-    std::int32_t FailClass = 0;  // 1 ID check, 2 erase, 3 write, 4 verify, 6 IFB restore
+    FailureClass FailClass = FailureClass::None;
     std::int32_t SavedBaudRate = 0;
     std::int32_t SavedDousaMode = 0;
 };
@@ -37,8 +38,8 @@ class UpdateSequence {
     // the operator, and every wait of the link has its bound.
     bool RunUpdate();
 
-    // The advice lines for a failure class.
-    static QStringList AdviceLines(std::int32_t failClass);
+    // The advice lines for a failure class: its text in the log.
+    static QStringList AdviceLines(FailureClass failClass);
     // The line added to them when the R/W refused a code from the access
     // settings file: the program-mode code, or an ID code.
     static QString AccessSettingsAdvice(const QString& file);

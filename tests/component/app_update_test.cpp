@@ -29,7 +29,7 @@ TEST_P(UpdateByCpu, AGoodNormalRunWritesTheImageAndLogsTheDesignedLines) {
     EXPECT_EQ(rw.memo.lines, nv7test::goodNormalRunLog(QStringLiteral("NEW-2.000")));
     EXPECT_TRUE(rw.FlashHoldsImage());
     EXPECT_EQ(rw.device->romVersion(), "NEW-2.000");
-    EXPECT_EQ(rw.state.FailClass, 0);
+    EXPECT_EQ(rw.state.FailClass, nv7::FailureClass::None);
     EXPECT_EQ(rw.ui.verdicts, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(rw.ui.sounds, QStringList{QStringLiteral("ring")});
     EXPECT_EQ(rw.ui.powerCyclePrompts, 1);
@@ -51,7 +51,7 @@ struct FailureCase {
     const char* name;
     std::vector<std::string> faults;
     QString ngLine;  // the step's NG line, or empty
-    int failClass;
+    nv7::FailureClass failClass;
     bool flashHoldsImage;
     // A half-erased or half-written flash holds no firmware that could answer
     // after the power cycle, so the restore of the speed cannot succeed then.
@@ -98,64 +98,68 @@ TEST_P(UpdateFailures, EndNgWithTheClassAndItsAdviceAndStillRestoreTheLink) {
     EXPECT_EQ(rw.FlashHoldsImage(), c.flashHoldsImage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, UpdateFailures,
-    ::testing::Values(
-        // name, faults, NG line, class, flash holds the image, speed restored,
-        // advice names the access file
-        FailureCase{"IdCheck",
-                    {"error:boot-60:0:11"},
-                    QStringLiteral("ID照合         : NG"),
-                    1,
-                    false,
-                    true,
-                    true},
-        // No code sent, or none answered: the codes are not to blame.
-        FailureCase{"TransitionFails",
-                    {"error:boot-40"},
-                    QStringLiteral("ID照合         : NG"),
-                    1,
-                    false,
-                    true,
-                    false},
-        FailureCase{"IdCodeUnanswered",
-                    {"noanswer:boot-60:*"},
-                    QStringLiteral("ID照合         : NG"),
-                    1,
-                    false,
-                    true,
-                    false},
-        FailureCase{"Erase",
-                    {"error:boot-59@FFFFB000::51"},
-                    QStringLiteral("イレース       : NG"),
-                    2,
-                    false,
-                    false,
-                    false},
-        FailureCase{"Write",
-                    {"error:boot-50:40:53"},
-                    QStringLiteral("ライト         : NG"),
-                    3,
-                    false,
-                    false,
-                    false},
-        FailureCase{
-            "Verify", {"badcrc"}, QStringLiteral("ベリファイ     : NG"), 4, true, true, false},
-        FailureCase{"BootSetUp",
-                    {"error:boot-10:0:21"},
-                    QStringLiteral("書込設定       : NG"),
-                    0,
-                    false,
-                    true,
-                    false},
-        FailureCase{"ProgramModeRefused",
-                    {"refuse"},
-                    QStringLiteral("NG: SetProgMode"),
-                    0,
-                    false,
-                    true,
-                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Classes, UpdateFailures,
+                         ::testing::Values(
+                             // name, faults, NG line, class, flash holds the image, speed restored,
+                             // advice names the access file
+                             FailureCase{"IdCheck",
+                                         {"error:boot-60:0:11"},
+                                         QStringLiteral("ID照合         : NG"),
+                                         nv7::FailureClass::IdCheck,
+                                         false,
+                                         true,
+                                         true},
+                             // No code sent, or none answered: the codes are not to blame.
+                             FailureCase{"TransitionFails",
+                                         {"error:boot-40"},
+                                         QStringLiteral("ID照合         : NG"),
+                                         nv7::FailureClass::IdCheck,
+                                         false,
+                                         true,
+                                         false},
+                             FailureCase{"IdCodeUnanswered",
+                                         {"noanswer:boot-60:*"},
+                                         QStringLiteral("ID照合         : NG"),
+                                         nv7::FailureClass::IdCheck,
+                                         false,
+                                         true,
+                                         false},
+                             FailureCase{"Erase",
+                                         {"error:boot-59@FFFFB000::51"},
+                                         QStringLiteral("イレース       : NG"),
+                                         nv7::FailureClass::Erase,
+                                         false,
+                                         false,
+                                         false},
+                             FailureCase{"Write",
+                                         {"error:boot-50:40:53"},
+                                         QStringLiteral("ライト         : NG"),
+                                         nv7::FailureClass::Write,
+                                         false,
+                                         false,
+                                         false},
+                             FailureCase{"Verify",
+                                         {"badcrc"},
+                                         QStringLiteral("ベリファイ     : NG"),
+                                         nv7::FailureClass::Verify,
+                                         true,
+                                         true,
+                                         false},
+                             FailureCase{"BootSetUp",
+                                         {"error:boot-10:0:21"},
+                                         QStringLiteral("書込設定       : NG"),
+                                         nv7::FailureClass::None,
+                                         false,
+                                         true,
+                                         false},
+                             FailureCase{"ProgramModeRefused",
+                                         {"refuse"},
+                                         QStringLiteral("NG: SetProgMode"),
+                                         nv7::FailureClass::None,
+                                         false,
+                                         true,
+                                         true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The first update ends with the port closed; a second one in the same
 // session must find the R/W at its own speed again, not only at 19200.
@@ -259,7 +263,7 @@ TEST(Update, AFailedWriteIsFinishedByASecondRunInRewriteMode) {
     SimulatedRw rw(RwSetup{Cpu::RX231, false, {"error:boot-50:100:53"}});
     ASSERT_TRUE(rw.SearchAndEvaluate());
     EXPECT_FALSE(rw.Sequence().RunUpdate());
-    EXPECT_EQ(rw.state.FailClass, 3);
+    EXPECT_EQ(rw.state.FailClass, nv7::FailureClass::Write);
     EXPECT_FALSE(rw.FlashHoldsImage());
 
     // The operator restarts the tool, power-cycles the R/W and ticks re-write.
@@ -313,8 +317,8 @@ TEST(Update, AFailingBoardRestoreEndsNgWithClassSix) {
     EXPECT_FALSE(rw.Sequence().RunUpdate());
     EXPECT_TRUE(rw.FlashHoldsImage());  // the write itself went well
     EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("ベリファイ     : OK")));
-    EXPECT_EQ(rw.state.FailClass, 6);
-    const QStringList advice = nv7::UpdateSequence::AdviceLines(6);
+    EXPECT_EQ(rw.state.FailClass, nv7::FailureClass::IfbRestore);
+    const QStringList advice = nv7::UpdateSequence::AdviceLines(nv7::FailureClass::IfbRestore);
     EXPECT_EQ(rw.memo.lines.mid(rw.memo.lines.size() - advice.size()), advice);
 }
 
@@ -325,7 +329,7 @@ TEST(Update, AFailingFactoryRestoreAfterAGoodWriteIsNg) {
     rw.memo.clear();
     EXPECT_FALSE(rw.Sequence().RunUpdate());
     EXPECT_TRUE(rw.FlashHoldsImage());
-    EXPECT_EQ(rw.state.FailClass, 0);
+    EXPECT_EQ(rw.state.FailClass, nv7::FailureClass::None);
     const QStringList& log = rw.memo.lines;
     const int flashLine = static_cast<int>(log.indexOf(QStringLiteral("FLASH DATA : NG")));
     ASSERT_GE(flashLine, 0);

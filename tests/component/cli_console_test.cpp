@@ -219,7 +219,7 @@ TEST(CliUpdateConsole, InputEndingAtThePromptEndsTheUpdateNg) {
         QString(),
     };
     EXPECT_EQ(lines.mid(lines.size() - ending.size()), ending);
-    EXPECT_EQ(run.rw.state.FailClass, 0);
+    EXPECT_EQ(run.rw.state.FailClass, nv7::FailureClass::None);
 }
 
 }  // namespace

@@ -289,9 +289,11 @@ QString adviceKey(const QStringList& log, bool ok, bool* matchesClass, int failC
         extra = QStringLiteral(" + access file");
     }
     for (int c : {0, 3, 1}) {  // the longest first: class 0 ends like class 1
-        const QStringList advice = nv7::UpdateSequence::AdviceLines(c);
+        const QStringList advice =
+            nv7::UpdateSequence::AdviceLines(static_cast<nv7::FailureClass>(c));
         if (lines.size() >= advice.size() && lines.mid(lines.size() - advice.size()) == advice) {
-            *matchesClass = advice == nv7::UpdateSequence::AdviceLines(failClass);
+            *matchesClass = advice == nv7::UpdateSequence::AdviceLines(
+                                          static_cast<nv7::FailureClass>(failClass));
             switch (c) {
                 case 3:
                     return QStringLiteral("re-write") + extra;
@@ -382,7 +384,7 @@ Cell runCell(Run run, Cpu cpu, const Step& step, const std::string& kind) {
     cell.realSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     cell.simulatedMs = rw.clock.now() - start;
-    cell.failClass = rw.state.FailClass;
+    cell.failClass = static_cast<int>(rw.state.FailClass);  // the matrix prints the number
     cell.holdsImage = rw.FlashHoldsImage();
     cell.firmwareStarts = rw.device->firmwareValid();
     bool adviceMatches = false;

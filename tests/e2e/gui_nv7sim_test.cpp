@@ -159,7 +159,7 @@ TEST(MainWindowOnNv7Sim, APulledLineEndsNgAndTheWindowStaysUsable) {
     EXPECT_TRUE(log.contains(QStringLiteral("アップデートに失敗しました。")));
     EXPECT_TRUE(log.contains(QStringLiteral("［再書込み行う］"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("アップデートが正常に終了しました。")));
-    EXPECT_EQ(form.FailClass, 3);
+    EXPECT_EQ(form.FailClass, nv7::FailureClass::Write);
     EXPECT_FALSE(form.Controller()->CommX1().isOpen());
     EXPECT_TRUE(form.isEnabled());
     EXPECT_LT(wall, 120.0);

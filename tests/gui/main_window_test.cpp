@@ -173,7 +173,7 @@ TEST(MainWindowTest, DefaultsAndReferences) {
     EXPECT_EQ(form.fDispRecInfo, 0);
     EXPECT_EQ(form.fInit, 0);
     EXPECT_EQ(form.fInitScanMode, 0);
-    EXPECT_EQ(form.FailClass, 0);
+    EXPECT_EQ(form.FailClass, nv7::FailureClass::None);
     EXPECT_TRUE(form.DropFileName.isEmpty());
     EXPECT_FALSE(form.IfbFound);
     const nv7::TFlashWrConfig& c = form.FlashWrConfig;

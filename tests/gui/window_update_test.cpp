@@ -165,7 +165,7 @@ TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
     EXPECT_EQ(memoLines().mid(linesBefore), nv7test::goodNormalRunLog(version));
     EXPECT_TRUE(flashHoldsEmbeddedImage());
     EXPECT_EQ(device_->romVersion(), embeddedVersion());
-    EXPECT_EQ(form_->FailClass, 0);
+    EXPECT_EQ(form_->FailClass, nv7::FailureClass::None);
 
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(promptText, QStringLiteral("R/Wの電源を入れ直してください。"));

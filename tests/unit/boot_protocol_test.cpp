@@ -121,6 +121,35 @@ TEST(NewBitRateEncoding, TableOfSettings) {
     }
 }
 
+TEST(NewBitRateEncoding, TheRatioChoiceOverridesTheCpuType) {
+    nv7::TFlashWrConfig config;
+    config.BPSspeed = 38400;
+    config.freq = 20.0f;
+    config.teibai1 = 8;
+    config.teibai2 = 4;
+    struct Case {
+        std::int32_t cpu;
+        nv7::NewBitRateRatios ratios;
+        nv7::NewBitRateFields expected;
+    };
+    const Case cases[] = {
+        {5, nv7::NewBitRateRatios::Settings, {0x0180, 2000, 8, 4}},
+        {7, nv7::NewBitRateRatios::Rx231Fixed, {0x0180, 0, 2, 1}},
+        {5, nv7::NewBitRateRatios::Rx231Fixed, {0x0180, 0, 2, 1}},
+        {6, nv7::NewBitRateRatios::Settings, {0x0180, 2000, 8, 4}},
+    };
+    for (const Case& c : cases) {
+        config.fCPUType = c.cpu;
+        const nv7::NewBitRateFields f = nv7::EncodeNewBitRate(config, c.ratios);
+        EXPECT_EQ(f.rate, c.expected.rate) << c.cpu;
+        EXPECT_EQ(f.frequency, c.expected.frequency) << c.cpu;
+        EXPECT_EQ(f.ratio1, c.expected.ratio1) << c.cpu;
+        EXPECT_EQ(f.ratio2, c.expected.ratio2) << c.cpu;
+    }
+    EXPECT_EQ(nv7::NewBitRateRatiosOf(5), nv7::NewBitRateRatios::Rx231Fixed);
+    EXPECT_EQ(nv7::NewBitRateRatiosOf(6), nv7::NewBitRateRatios::Settings);
+}
+
 TEST(BootAcks, DependOnTheCpu) {
     struct Case {
         std::int32_t cpu;
