@@ -109,6 +109,15 @@ class WindowUpdateTest : public ::testing::Test {
 
     QStringList memoLines() const { return form_->SPTMemo->toPlainText().split('\n'); }
 
+    // The operator's answer to the power-cycle prompt: the R/W switched off
+    // and on, then OK.
+    void answerThePowerCyclePrompt() {
+        nv7test::OnNextModal<nv7::TPopformDlg>([this](nv7::TPopformDlg* prompt) {
+            device_->powerCycle(clock_.now());
+            QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+        });
+    }
+
     std::string embeddedVersion() const {
         return embedded_.mid(layout::kRomVersionOffset, layout::kRomVersionLength).toStdString();
     }
@@ -197,10 +206,7 @@ TEST_F(WindowCaptureTest, TheCaptureHoldsTheLinkAndTheWindowsLog) {
     openAndSearch();
     ASSERT_TRUE(form_->Controller()->LinkReady);
     ResultWindowOperator result(*form_);
-    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
-        device_->powerCycle(clock_.now());
-        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
-    });
+    answerThePowerCyclePrompt();
     QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
     ASSERT_EQ(result.verdict, QStringLiteral("OK"));
 
@@ -234,10 +240,7 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
     QObject::connect(form_->StatusBar, &QStatusBar::messageChanged,
                      [&](const QString& text) { statusLines << text; });
     ResultWindowOperator result(*form_);
-    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
-        device_->powerCycle(clock_.now());
-        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
-    });
+    answerThePowerCyclePrompt();
     QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
     ASSERT_EQ(result.verdict, QStringLiteral("OK"));
 
