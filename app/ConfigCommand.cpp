@@ -40,7 +40,7 @@ void TRXProgAppForm::ApplyConfigSettings(const ConfigSettings& settings) {
     controller_->fDispDebugInfo = fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
     controller_->fDispRecInfo = fDispRecInfo != 0;
-    controller_->FlashWrConfig = FlashWrConfig;
+    SyncSettings(controller_->FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
     // The image keeps its size; only the device code and the window follow.
     controller_->SetCpuRomSize(FlashWrConfig.fCPUType, FlashWrConfig.fROMSize);
 }

@@ -191,7 +191,6 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     enum class HiddenMenuKind { Settings, Engineering };
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
-    void FollowNewBitRateSettings();
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;
