@@ -64,8 +64,8 @@ void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond) {
 
 void LinkSession::SetCpuType(int cpuType) {
     console_.FlashWrConfig.fCPUType = cpuType;
-    cont_->FlashWrConfig.fCPUType = cpuType;
-    // The image keeps its size; the device code and the ROM window follow.
+    // The controller's copy takes the type here; the image keeps its size,
+    // the device code and the ROM window follow.
     cont_->SetCpuRomSize(cpuType, cont_->FlashWrConfig.fROMSize);
 }
 
