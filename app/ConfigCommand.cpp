@@ -6,7 +6,7 @@ namespace nv7 {
 ConfigSettings TRXProgAppForm::CurrentConfigSettings() const {
     ConfigSettings settings;
     settings.BpsMode = FlashWrConfig.BpsMode;
-    settings.fDispDebugInfo = fDispDebugInfo;
+    settings.fDispDebugInfo = controller_ && controller_->fDispDebugInfo ? 1 : 0;
     settings.fDispTxInfo = fDispTxInfo;
     settings.fDispRecInfo = fDispRecInfo;
     settings.freq = FlashWrConfig.freq;
@@ -23,7 +23,6 @@ ConfigSettings TRXProgAppForm::CurrentConfigSettings() const {
 
 void TRXProgAppForm::ApplyConfigSettings(const ConfigSettings& settings) {
     FlashWrConfig.BpsMode = settings.BpsMode;
-    fDispDebugInfo = settings.fDispDebugInfo;
     fDispTxInfo = settings.fDispTxInfo;
     fDispRecInfo = settings.fDispRecInfo;
     FlashWrConfig.freq = settings.freq;
@@ -37,10 +36,10 @@ void TRXProgAppForm::ApplyConfigSettings(const ConfigSettings& settings) {
     FlashWrConfig.fROMSize = settings.fROMSize;
     if (!controller_)
         return;
-    controller_->fDispDebugInfo = fDispDebugInfo != 0;
+    controller_->fDispDebugInfo = settings.fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
     controller_->fDispRecInfo = fDispRecInfo != 0;
-    controller_->FlashWrConfig = FlashWrConfig;
+    SyncSettings(controller_->FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
     // The image keeps its size; only the device code and the window follow.
     controller_->SetCpuRomSize(FlashWrConfig.fCPUType, FlashWrConfig.fROMSize);
 }

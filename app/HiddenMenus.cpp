@@ -15,8 +15,9 @@ void TRXProgAppForm::RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item
     BusyScope busy(*this);
     session->settings.scanMode = fInitScanMode != 0;
     session->settings.userBoot = UserBootMode != 0;
+    // The boot set-up may have left the RX231's fixed ratios in the controller's copy.
     if (kind == HiddenMenuKind::Engineering)
-        FollowNewBitRateSettings();
+        SyncSettings(controller_->FlashWrConfig, FlashWrConfig, SettingsPart::NewBitRate);
     session->Run(item);
 }
 
@@ -32,22 +33,6 @@ bool TRXProgAppForm::RestoreFactoryData() {
         return false;
     BusyScope busy(*this);
     return Maintenance(*controller_, *this).RestoreFactoryData(fInitScanMode != 0);
-}
-
-// The new bit rate comes from the window's own settings, which the controller
-// may no longer hold: its boot set-up on an RX231 leaves the fixed ratios 2
-// and 1 in its copy while the window keeps those of the settings dialog. Only
-// the fields of that request follow, and only the new bit rate selection
-// reads them; the port and speed stay the controller's, since in re-write
-// mode the port dialog sets them there alone.
-void TRXProgAppForm::FollowNewBitRateSettings() {
-    if (!controller_)
-        return;
-    TFlashWrConfig& own = controller_->FlashWrConfig;
-    own.BPSspeed = FlashWrConfig.BPSspeed;
-    own.freq = FlashWrConfig.freq;
-    own.teibai1 = FlashWrConfig.teibai1;
-    own.teibai2 = FlashWrConfig.teibai2;
 }
 
 }  // namespace nv7

@@ -107,7 +107,7 @@ void TRXProgAppForm::MnSetCOMPortClick() {
                          (opened ? QStringLiteral(" : OK") : QStringLiteral(" : NG"));
     if (opened) {
         FlashWrConfig.Port = PortNumberOf(configured).value_or(*number);
-        link.FlashWrConfig = FlashWrConfig;
+        SyncSettings(link.FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
     }
     WriteLog(line, false);
 }

@@ -39,7 +39,6 @@ const QString kCaption = QStringLiteral("NV7 ファームウェアアップデ�
 const QString kUpdateHint = QStringLiteral("ファームアップデート");
 constexpr int kClientWidth = 499;
 constexpr int kClientHeight = 307;
-constexpr int kMemoLineLimit = 1000;
 
 QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
@@ -108,7 +107,6 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     settingsItems_ = std::make_unique<MenuSession>(SettingsMenuItems(), *controller_, *this);
     engineeringItems_ = std::make_unique<MenuSession>(EngineeringMenuItems(), *controller_, *this);
 
-    controller_->fDispDebugInfo = fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
     controller_->fDispRecInfo = fDispRecInfo != 0;
 
@@ -287,7 +285,6 @@ void TRXProgAppForm::BuildPopupMenu() {
 void TRXProgAppForm::SetDefaults() {
     ResWaitTime = 1000;
     UserBootMode = 1;
-    fDispDebugInfo = 0;
     fDispTxInfo = 0;
     fDispRecInfo = 0;
     fInit = 0;
@@ -359,12 +356,11 @@ void TRXProgAppForm::setWindowEnabled(bool enabled) {
 
 // ---- log -----------------------------------------------------------------------
 
+// The window's lines go through the controller's sink, which holds the debug
+// display flag and the line limit for both.
 void TRXProgAppForm::WriteLog(const QString& text, bool force) {
-    if (fDispDebugInfo == 0 && !force)
-        return;
-    if (logSink_->lineCount() >= kMemoLineLimit)
-        logSink_->clear();
-    logSink_->appendLine(text);
+    if (controller_)
+        controller_->AddLog(text, force);
 }
 
 void TRXProgAppForm::MnClearClick() {

@@ -130,7 +130,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // ---- settings and run state -------------------------------------------
     std::int32_t ResWaitTime = 1000;
     std::int32_t UserBootMode = 1;  // always on: the user boot program variants
-    std::int32_t fDispDebugInfo = 0;
+    // fDispDebugInfo is the controller's alone: its AddLog is the one log sink.
     std::int32_t fDispTxInfo = 0;
     std::int32_t fDispRecInfo = 0;
     std::int32_t fInit = 0;
@@ -191,7 +191,6 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     enum class HiddenMenuKind { Settings, Engineering };
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
-    void FollowNewBitRateSettings();
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;

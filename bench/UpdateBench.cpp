@@ -157,7 +157,7 @@ std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringL
         printError(QStringLiteral("NG: no R/W that may be updated on the simulator's link"));
         return std::nullopt;
     }
-    cont.FlashWrConfig.BPSspeed = options.bootSpeed;
+    nv7cli::chooseBootBitRate(cont, options.bootSpeed);
 
     nv7::UpdateSettings settings;
     nv7::UpdateRunState state;

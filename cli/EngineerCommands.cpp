@@ -287,8 +287,7 @@ int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& re
                   nv7::TFlashWrRXCont& cont) {
     const Menu menu{"", table, boot};
     cont.FlashWrConfig.Port = request.port;
-    // As the settings dialog would have set it for the new bit rate.
-    cont.FlashWrConfig.BPSspeed = request.bootSpeed;
+    chooseBootBitRate(cont, request.bootSpeed);
     // The engineering menu's lines are written for the debug display.
     if (menu.boot)
         cont.fDispDebugInfo = true;

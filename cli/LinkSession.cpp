@@ -51,10 +51,21 @@ LinkSession::LinkSession(bool debug, nv7::WireCapture* capture) {
     cont_->fDispRecInfo = debug;
 }
 
+void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond) {
+    nv7::OperatorDisplay* console = cont.Owner();
+    if (!console) {
+        // no record but its own
+        cont.FlashWrConfig.BPSspeed = bitsPerSecond;
+        return;
+    }
+    console->FlashWrConfig.BPSspeed = bitsPerSecond;
+    nv7::SyncSettings(cont.FlashWrConfig, console->FlashWrConfig, nv7::SettingsPart::NewBitRate);
+}
+
 void LinkSession::SetCpuType(int cpuType) {
     console_.FlashWrConfig.fCPUType = cpuType;
-    cont_->FlashWrConfig.fCPUType = cpuType;
-    // The image keeps its size; the device code and the ROM window follow.
+    // The controller's copy takes the type here; the image keeps its size,
+    // the device code and the ROM window follow.
     cont_->SetCpuRomSize(cpuType, cont_->FlashWrConfig.fROMSize);
 }
 

@@ -21,6 +21,10 @@ QStringList presentPortRows();
 // The row of one port among rows; nothing when that port is not there.
 std::optional<QString> rowOfPort(const QStringList& rows, const QString& portName);
 
+// The boot-mode bit rate, as the settings dialog sets it: into the console's
+// record, which the controller's copy then follows.
+void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond);
+
 // The controller as the main window builds it, with a console in place of
 // the window: log and step texts to standard output, message boxes to
 // standard error, the production serial port and message pump.

@@ -229,8 +229,8 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
         return *failed;
     if (!openLink(session, options, row))
         return kExitFailed;
-    // As the settings dialog would have set it; the search leaves it alone.
-    session.cont().FlashWrConfig.BPSspeed = options.bootSpeed;
+    // The search leaves it alone.
+    chooseBootBitRate(session.cont(), options.bootSpeed);
 
     nv7::UpdateSettings settings;
     nv7::UpdateRunState state;

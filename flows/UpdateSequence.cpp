@@ -59,10 +59,8 @@ QString UpdateSequence::AccessSettingsAdvice(const QString& file) {
 }
 
 bool UpdateSequence::OpenConfiguredPort() {
-    const auto number = PortNumberOf(cont_.CommX1().portName());
-    if (!number || *number < 0 || *number > 255)
-        return false;
-    return cont_.OpenPort(static_cast<std::uint8_t>(*number));
+    const auto number = OpenablePortNumber(cont_.CommX1().portName());
+    return number && cont_.OpenPort(*number);
 }
 
 // The codes must be at hand before anything goes to the R/W: a missing code

@@ -77,7 +77,7 @@ void TFlashWrRXCont::SearchFound(const QString& foundLine) {
     FlashWrConfig.Port = comNumberFromName(port_->portName()).value_or(FlashWrConfig.Port);
     FlashWrConfig.BaudRate = port_->baudRate();
     if (owner_)
-        owner_->FlashWrConfig = FlashWrConfig;
+        SyncSettings(owner_->FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
     AddLog(foundLine, true);
     AddLog(QStringLiteral("PORT   : %1").arg(FlashWrConfig.Port), true);
     AddLog(QStringLiteral("Speed  : %1").arg(FlashWrConfig.BaudRate), true);

@@ -41,6 +41,17 @@ std::uint32_t RomStartForSizeCode(std::int32_t romSizeCode) {
     return kRomStartBySize[romSizeCode];
 }
 
+void SyncSettings(TFlashWrConfig& to, const TFlashWrConfig& from, SettingsPart part) {
+    if (part == SettingsPart::Whole) {
+        to = from;
+        return;
+    }
+    to.BPSspeed = from.BPSspeed;
+    to.freq = from.freq;
+    to.teibai1 = from.teibai1;
+    to.teibai2 = from.teibai2;
+}
+
 void SetCpuRomSize(RomWindow& window, std::int32_t cpuType, std::int32_t romSizeCode) {
     window.CrcEnd = kCrcEnd;
     switch (cpuType) {

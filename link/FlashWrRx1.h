@@ -57,6 +57,9 @@ class TFlashWrRXCont {
     TFlashWrRXCont& operator=(const TFlashWrRXCont&) = delete;
 
     // ---- transport -------------------------------------------------------
+    // The one log sink, for the window's and the flows' lines too: a line is
+    // written when forced or while fDispDebugInfo is on, and a memo holding
+    // 1000 lines is emptied before the next.
     void AddLog(const QString& text, bool force = false);
     std::int64_t SendBytes(const std::uint8_t* bytes, std::size_t count, bool clearFirst,
                            bool quiet = false);
@@ -267,7 +270,7 @@ class TFlashWrRXCont {
     std::uint32_t CrcEnd = 0;
     RomImageStream RomImage;
     bool RomDataLoaded = false;
-    bool fDispDebugInfo = false;
+    bool fDispDebugInfo = false;  // the debug display, for every writer of the log
     bool fDispTxInfo = true;
     bool fDispRecInfo = true;
     bool LinkReady = false;

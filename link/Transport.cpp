@@ -4,6 +4,7 @@
 #include "link/FlashWrRx1.h"
 #include "link/RwFrame.h"
 #include "platform/Clock.h"
+#include "platform/PortNames.h"
 
 namespace nv7 {
 
@@ -35,10 +36,6 @@ Parity parityFor(std::int32_t parityBits) {
         default:
             return Parity::None;
     }
-}
-
-QString comName(std::int32_t number) {
-    return QStringLiteral("COM%1").arg(number);
 }
 
 std::uint32_t tickStart = 0;
@@ -82,7 +79,7 @@ TFlashWrRXCont::TFlashWrRXCont(OperatorDisplay* owner, LogMemo* memo,
         FlashWrConfig.Port = 1;
     port_->setBytesReceivedHandler([this](std::size_t count) { CommX1RxChar(count); });
     port_->setLineErrorHandler([this](LineErrors errors) { CommX1Error(errors); });
-    port_->setPortName(comName(FlashWrConfig.Port));
+    port_->setPortName(PortNameOf(FlashWrConfig.Port));
     ApplyPortSettings();
 }
 
@@ -185,7 +182,7 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
         ClosePort();
     ring_.resetPositions();
     overflowLogged_ = false;
-    const QString name = comName(portNumber);
+    const QString name = PortNameOf(portNumber);
     port_->setPortName(name);
     if (!port_->isOpen()) {
         QString reason;

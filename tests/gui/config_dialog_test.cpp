@@ -259,7 +259,7 @@ TEST(ConfigCommandTest, OkTakesTheSettingsIntoWindowAndController) {
     EXPECT_EQ(form.FlashWrConfig.teibai1, 44);
     EXPECT_EQ(form.ResWaitTime, 2000);
     EXPECT_EQ(form.FlashWrConfig.fCPUType, 6);
-    EXPECT_EQ(form.fDispDebugInfo, 1);
+    EXPECT_EQ(form.CurrentConfigSettings().fDispDebugInfo, 1);
     nv7::TFlashWrRXCont& link = *form.Controller();
     EXPECT_EQ(link.FlashWrConfig.teibai1, 44);
     EXPECT_EQ(link.FlashWrConfig.fCPUType, 6);

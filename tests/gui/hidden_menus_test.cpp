@@ -58,10 +58,7 @@ class HiddenMenuTest : public ::testing::Test {
   protected:
     HiddenMenuTest() { test_.form->Controller()->OpenPort(1); }
 
-    void setDebugDisplay(bool on) {
-        test_.form->fDispDebugInfo = on ? 1 : 0;
-        test_.form->Controller()->fDispDebugInfo = on;
-    }
+    void setDebugDisplay(bool on) { test_.form->Controller()->fDispDebugInfo = on; }
     void trigger(const char* name) {
         if (QAction* action = item(*test_.form, name))
             action->trigger();
@@ -430,7 +427,7 @@ TEST(CommandCheckOnTheModelTest, WalksAnRx231ToItsCommandStateWithTheWindowsLog)
     EXPECT_TRUE(form.SPTMemo->toPlainText().isEmpty());
     EXPECT_EQ(device.bootStatus(), std::optional<std::uint8_t>(0x3F));
 
-    form.fDispDebugInfo = 1;
+    form.Controller()->fDispDebugInfo = true;
     item(form, "MnBootProgInfo")->trigger();
     EXPECT_EQ(form.SPTMemo->toPlainText(),
               QStringLiteral("OK: ブートプログラムステータス問い合わせ\n"

@@ -168,7 +168,6 @@ TEST(MainWindowTest, DefaultsAndReferences) {
     TRXProgAppForm& form = *test.form;
     EXPECT_EQ(form.ResWaitTime, 1000);
     EXPECT_EQ(form.UserBootMode, 1);
-    EXPECT_EQ(form.fDispDebugInfo, 0);
     EXPECT_EQ(form.fDispTxInfo, 0);
     EXPECT_EQ(form.fDispRecInfo, 0);
     EXPECT_EQ(form.fInit, 0);
@@ -237,7 +236,7 @@ class WriteLogTest : public ::testing::TestWithParam<WriteLogCase> {};
 
 TEST_P(WriteLogTest, WritesForcedLinesOrEveryLineWithDebug) {
     TestWindow test;
-    test.form->fDispDebugInfo = GetParam().debug;
+    test.form->Controller()->fDispDebugInfo = GetParam().debug != 0;
     test.form->WriteLog(QStringLiteral("line"), GetParam().force);
     EXPECT_EQ(test.MemoLines(),
               GetParam().written ? QStringList{QStringLiteral("line")} : QStringList());
@@ -663,7 +662,7 @@ class PortSettingTest : public StartupTest {};
 
 TEST_F(PortSettingTest, ChoosingTheSamePortDoesNothing) {
     qputenv("NV7UPDATE_PORTS", "COM1=/tmp/one;COM5=/tmp/five");
-    test_.form->fDispDebugInfo = 1;
+    test_.form->Controller()->fDispDebugInfo = true;
     nv7test::OnNextModal<nv7::TPortSetDlg>([](nv7::TPortSetDlg* dialog) {
         EXPECT_EQ(dialog->ComComboBox1->currentText(), QStringLiteral("COM1"));
         QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
@@ -686,7 +685,7 @@ TEST_P(PortChangeTest, OpensTheChosenPortAndLogsTheOutcome) {
     const PortChangeCase& c = GetParam();
     qputenv("NV7UPDATE_PORTS", "COM1=/tmp/one;COM5=/tmp/five");
     test_.port->failOpen = !c.opens;
-    test_.form->fDispDebugInfo = c.debug;
+    test_.form->Controller()->fDispDebugInfo = c.debug != 0;
     QStringList listed;
     nv7test::OnNextModal<nv7::TPortSetDlg>([&](nv7::TPortSetDlg* dialog) {
         for (int i = 0; i < dialog->ComComboBox1->count(); ++i)

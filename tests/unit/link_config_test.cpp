@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <tuple>
 
 #include "link/FlashWrConfig.h"
 
@@ -99,6 +100,30 @@ TEST(FlashWrConfig, DeviceCodeBytesAreAscii) {
     EXPECT_EQ(static_cast<unsigned char>(w.DeviceCode[1]), 0x61);
     EXPECT_EQ(static_cast<unsigned char>(w.DeviceCode[2]), 0x30);
     EXPECT_EQ(static_cast<unsigned char>(w.DeviceCode[3]), 0x32);
+}
+
+auto fields(const TFlashWrConfig& c) {
+    return std::make_tuple(c.Port, c.BaudRate, c.ParityBits, c.FlowCont, c.BpsMode, c.teibai1,
+                           c.teibai2, c.freq, c.BPSspeed, c.fCPUType, c.fROMSize);
+}
+
+// Where the window's record and the controller's copy meet, each part moves
+// exactly its own fields and leaves every other field of the target alone.
+TEST(FlashWrConfig, SyncSettingsMovesExactlyItsPart) {
+    const TFlashWrConfig from{7, 38400, 2, 1, 3, 8, 4, 12.5f, 115200, 6, 14};
+
+    TFlashWrConfig whole;
+    nv7::SyncSettings(whole, from, nv7::SettingsPart::Whole);
+    EXPECT_EQ(fields(whole), fields(from));
+
+    TFlashWrConfig bitRate;
+    nv7::SyncSettings(bitRate, from, nv7::SettingsPart::NewBitRate);
+    TFlashWrConfig expected;  // the defaults but for the new bit rate's fields
+    expected.BPSspeed = 115200;
+    expected.freq = 12.5f;
+    expected.teibai1 = 8;
+    expected.teibai2 = 4;
+    EXPECT_EQ(fields(bitRate), fields(expected));
 }
 
 }  // namespace
