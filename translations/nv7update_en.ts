@@ -227,6 +227,85 @@
     </message>
 </context>
 <context>
+    <name>PortAccess</name>
+    <message>
+        <source>sudo systemctl stop ModemManager で止めるか、udev ルール ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; でこのデバイスを対象外にしてください。</source>
+        <translation>Stop it with sudo systemctl stop ModemManager, or exclude this device with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot;.</translation>
+    </message>
+    <message>
+        <source>このプログラム自身が使用中です。</source>
+        <translation>is in use by this program itself.</translation>
+    </message>
+    <message>
+        <source>ModemManager (PID %1) が使用中です。</source>
+        <translation>is in use by ModemManager (PID %1). </translation>
+    </message>
+    <message>
+        <source>%1 (PID %2) が使用中です。%1 を終了してください。</source>
+        <translation>is in use by %1 (PID %2). Quit %1.</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイル %2 を作成できません。%3 に書き込めるか確認してください。</source>
+        <translation>Cannot create the lock file %2 for %1. Check that %3 can be written to.</translation>
+    </message>
+    <message>
+        <source>%1 は他のプログラムが使用中です (ロックファイル %2)。</source>
+        <translation>%1 is in use by another program (lock file %2).</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイル %2 が残っています (PID %3 のプロセスはもうありません)。削除してください: sudo rm %2</source>
+        <translation>The lock file %2 of %1 was left behind (process PID %3 no longer exists). Delete it: sudo rm %2</translation>
+    </message>
+    <message>
+        <source>%1 は</source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 は他のプログラムが使用中です。多くの場合 ModemManager です: </source>
+        <translation>%1 is in use by another program, most often ModemManager: </translation>
+    </message>
+    <message>
+        <source>%1 グループに参加してください: sudo usermod -aG %1 $USER の後、ログインし直してください。</source>
+        <translation>Join the group %1: run sudo usermod -aG %1 $USER, then log in again.</translation>
+    </message>
+    <message>
+        <source>%1 を開く権限がありません。</source>
+        <translation>No permission to open %1. </translation>
+    </message>
+    <message>
+        <source>ユーザー %1 は %2 グループに登録済みですが、このログインにはまだ反映されていません。ログアウトしてログインし直してください。</source>
+        <translation>User %1 is in the group %2, but this login session does not have it yet. Log out and log in again.</translation>
+    </message>
+    <message>
+        <source>所有者 %1、グループ %2、モード %3 では読み書きできません。管理者にデバイスの権限を確かめてもらってください。</source>
+        <translation>With owner %1, group %2 and mode %3 it cannot be read and written. Ask an administrator to check the device&apos;s permissions.</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。アダプタが外されたか、名前が変わりました。接続を確かめてください。</source>
+        <translation>%1 is not there. The adapter was unplugged or its name changed. Check the connection.</translation>
+    </message>
+    <message>
+        <source>%1 が応答しません (入出力エラー)。アダプタを挿し直してください。</source>
+        <translation>%1 does not respond (input/output error). Plug the adapter in again.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません (エラー %2: %3)。</source>
+        <translation>Cannot open %1 (error %2: %3).</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイルを置けるフォルダーがありません。%2 のどれかに書き込めるようにしてください。</source>
+        <translation>There is no folder for the lock file of %1. Make one of %2 writable.</translation>
+    </message>
+    <message>
+        <source>%1 はシリアルポートではありません。</source>
+        <translation>%1 is not a serial port.</translation>
+    </message>
+    <message>
+        <source>%1 を開けませんでした (%2)。もう一度試してください。</source>
+        <translation>Could not open %1 (%2). Please try again.</translation>
+    </message>
+</context>
+<context>
     <name>QtMessageBox</name>
     <message>
         <source>はい(&amp;Y)</source>

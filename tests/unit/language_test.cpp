@@ -146,7 +146,7 @@ TEST(EnglishTranslation, CoversEveryTextTheSourcesMark) {
     QStringList arguments = {QStringLiteral("-silent"),    QStringLiteral("-no-obsolete"),
                              QStringLiteral("-locations"), QStringLiteral("none"),
                              QStringLiteral("-I"),         sources.path()};
-    for (const char* folder : {"app", "dialogs", "flows", "cli", "link"})
+    for (const char* folder : {"app", "dialogs", "flows", "cli", "link", "platform"})
         arguments << sources.filePath(QLatin1String(folder));
     arguments << QStringLiteral("-ts") << copy;
     QProcess process;
