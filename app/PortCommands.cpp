@@ -48,7 +48,7 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
             messageBox_->showError(portsError);
     }
     TOpenCom1Dlg dialog(this);
-    dialog.setWindowTitle(QStringLiteral("シリアルポートのオープン"));
+    dialog.setWindowTitle(TOpenCom1Dlg::tr("シリアルポートのオープン"));
     dialog.CBAutoCheck->setChecked(false);
     dialog.CB_WrSpeed->clear();
     dialog.CB_WrSpeed->addItems(kWriteSpeedItems);

@@ -23,7 +23,7 @@ void QtMessageBox::showMessage(const QString& text) {
 void QtMessageBox::showError(const QString& text) {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Yes, parent_);
     // Qt's own caption is English when no translation is installed.
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("QtMessageBox", "はい(&Y)"));
     box.exec();
 }
 

@@ -35,8 +35,9 @@ TAboutBox* AboutBox = nullptr;
 
 namespace {
 
-const QString kCaption = QStringLiteral("NV7 ファームウェアアップデート");
-const QString kUpdateHint = QStringLiteral("ファームアップデート");
+QString updateHint() {
+    return TRXProgAppForm::tr("ファームアップデート");
+}
 constexpr int kClientWidth = 499;
 constexpr int kClientHeight = 307;
 
@@ -122,7 +123,7 @@ TRXProgAppForm::~TRXProgAppForm() {
 
 void TRXProgAppForm::BuildControls() {
     setObjectName(QStringLiteral("RXProgAppForm"));
-    setWindowTitle(kCaption);
+    setWindowTitle(tr("NV7 ファームウェアアップデート"));
     setWindowIcon(ProgramIconImage());
     setAcceptDrops(true);
 
@@ -139,8 +140,8 @@ void TRXProgAppForm::BuildControls() {
     TB_Write->setObjectName(QStringLiteral("TB_Write"));
     TB_Write->setIcon(ProgramIconImage());
     TB_Write->setIconSize(QSize(24, 24));
-    TB_Write->setToolTip(kUpdateHint);
-    TB_Write->setStatusTip(kUpdateHint);
+    TB_Write->setToolTip(updateHint());
+    TB_Write->setStatusTip(updateHint());
     TB_Write->setAutoRaise(true);
     ToolBar1->addWidget(TB_Write);
     connect(TB_Write, &QToolButton::clicked, this, &TRXProgAppForm::TB_WriteClick);
@@ -193,8 +194,8 @@ void TRXProgAppForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    File1 = subMenu(this, "File1", QStringLiteral("ファイル(&F)"));
-    FileExit1 = menuItem(File1, "FileExit1", QStringLiteral("終了(&X)"));
+    File1 = subMenu(this, "File1", tr("ファイル(&F)"));
+    FileExit1 = menuItem(File1, "FileExit1", tr("終了(&X)"));
     connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
     bar->addMenu(File1);
 
@@ -203,16 +204,16 @@ void TRXProgAppForm::BuildMenus() {
     BuildConfigMenu();
     bar->addMenu(MnConfig);
 
-    MnFarm = subMenu(this, "MnFarm", QStringLiteral("ファーム(&E)"));
-    N2 = menuItem(MnFarm, "N2", QStringLiteral("アップデート"));
+    MnFarm = subMenu(this, "MnFarm", tr("ファーム(&E)"));
+    N2 = menuItem(MnFarm, "N2", tr("アップデート"));
     N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    N2->setStatusTip(kUpdateHint);
-    N2->setToolTip(kUpdateHint);
+    N2->setStatusTip(updateHint());
+    N2->setToolTip(updateHint());
     connect(N2, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     bar->addMenu(MnFarm);
 
-    Help1 = subMenu(this, "Help1", QStringLiteral("ヘルプ(&H)"));
-    HelpAbout1 = menuItem(Help1, "HelpAbout1", QStringLiteral("バージョン情報(&A)..."));
+    Help1 = subMenu(this, "Help1", tr("ヘルプ(&H)"));
+    HelpAbout1 = menuItem(Help1, "HelpAbout1", tr("バージョン情報(&A)..."));
     connect(HelpAbout1, &QAction::triggered, this, &TRXProgAppForm::HelpAbout1Execute);
     bar->addMenu(Help1);
 
@@ -220,15 +221,15 @@ void TRXProgAppForm::BuildMenus() {
 }
 
 void TRXProgAppForm::BuildCommandMenu() {
-    MnCmd = subMenu(this, "MnCmd", QStringLiteral("コマンド"));
+    MnCmd = subMenu(this, "MnCmd", tr("コマンド"));
     BuildHiddenMenu(MnCmd, EngineeringMenuItems(), HiddenMenuKind::Engineering);
 }
 
 void TRXProgAppForm::BuildConfigMenu() {
-    MnConfig = subMenu(this, "MnConfig", QStringLiteral("設定"));
-    MnSetConfig = menuItem(MnConfig, "MnSetConfig", QStringLiteral("環境設定..."));
+    MnConfig = subMenu(this, "MnConfig", tr("設定"));
+    MnSetConfig = menuItem(MnConfig, "MnSetConfig", tr("環境設定..."));
     connect(MnSetConfig, &QAction::triggered, this, &TRXProgAppForm::MnSetConfigClick);
-    MnSetCOMPort = menuItem(MnConfig, "MnSetCOMPort", QStringLiteral("COMポートの設定..."));
+    MnSetCOMPort = menuItem(MnConfig, "MnSetCOMPort", tr("COMポートの設定..."));
     connect(MnSetCOMPort, &QAction::triggered, this, &TRXProgAppForm::MnSetCOMPortClick);
     BuildHiddenMenu(MnConfig, SettingsMenuItems(), HiddenMenuKind::Settings);
 }
@@ -242,7 +243,8 @@ void TRXProgAppForm::BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, Hidde
             if (!submenu) {
                 for (const Submenu& known : table.submenus) {
                     if (qstrcmp(known.objectName, item.submenu) == 0)
-                        submenu = subMenu(menu, known.objectName, QString::fromUtf8(known.caption));
+                        submenu = subMenu(menu, known.objectName,
+                                          QCoreApplication::translate("HiddenMenu", known.caption));
                 }
                 menu->addMenu(submenu);
             }
@@ -250,7 +252,8 @@ void TRXProgAppForm::BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, Hidde
         }
         if (item.separatorBefore)
             parent->addSeparator();
-        QAction* action = menuItem(parent, item.objectName, QString::fromUtf8(item.caption));
+        QAction* action = menuItem(parent, item.objectName,
+                                   QCoreApplication::translate("HiddenMenu", item.caption));
         connect(action, &QAction::triggered, this,
                 [this, kind, &item] { RunHiddenMenuItem(kind, item); });
     }
@@ -259,16 +262,16 @@ void TRXProgAppForm::BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, Hidde
 void TRXProgAppForm::BuildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MnClear = menuItem(PopupMenu1, "MnClear", QStringLiteral("クリア"));
+    MnClear = menuItem(PopupMenu1, "MnClear", tr("クリア"));
     MnClear->setShortcut(QKeySequence(Qt::Key_F4));
     connect(MnClear, &QAction::triggered, this, &TRXProgAppForm::MnClearClick);
-    MnProgram = menuItem(PopupMenu1, "MnProgram", QStringLiteral("書込"));
+    MnProgram = menuItem(PopupMenu1, "MnProgram", tr("書込"));
     MnProgram->setShortcut(QKeySequence(Qt::Key_F9));
     connect(MnProgram, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
     PopupMenu1->addSeparator();
-    MnSaveLog = menuItem(PopupMenu1, "MnSaveLog", QStringLiteral("ログを保存..."));
+    MnSaveLog = menuItem(PopupMenu1, "MnSaveLog", tr("ログを保存..."));
     connect(MnSaveLog, &QAction::triggered, this, &TRXProgAppForm::MnSaveLogClick);
-    MnCopyLog = menuItem(PopupMenu1, "MnCopyLog", QStringLiteral("ログをコピー"));
+    MnCopyLog = menuItem(PopupMenu1, "MnCopyLog", tr("ログをコピー"));
     connect(MnCopyLog, &QAction::triggered, this, &TRXProgAppForm::MnCopyLogClick);
     // The popup's short-cuts work in the whole window, not only while it is open.
     addAction(MnClear);
@@ -327,7 +330,7 @@ void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total,
     const QString step = STTitle->text();
     if (step.isEmpty())
         return;
-    const QString line = blockProgress_.Update(step + QStringLiteral("中"), done, total,
+    const QString line = blockProgress_.Update(tr("%1中").arg(step), done, total,
                                                processClock().tickCount(), busyDone, busyTotal);
     if (!line.isEmpty())
         StatusBar->showMessage(line);
@@ -377,11 +380,10 @@ QString TRXProgAppForm::SuggestedLogPath(const QDateTime& now) {
 void TRXProgAppForm::MnSaveLogClick() {
     const QDateTime now = QDateTime::currentDateTime();
     const QString suggested = SuggestedLogPath(now);
-    const QString path = chooseLogFile_
-                             ? chooseLogFile_(this, suggested)
-                             : QFileDialog::getSaveFileName(
-                                   this, QStringLiteral("ログを保存"), suggested,
-                                   QStringLiteral("ログファイル (*.log);;すべてのファイル (*)"));
+    const QString path = chooseLogFile_ ? chooseLogFile_(this, suggested)
+                                        : QFileDialog::getSaveFileName(
+                                              this, tr("ログを保存"), suggested,
+                                              tr("ログファイル (*.log);;すべてのファイル (*)"));
     if (path.isEmpty())
         return;
     LogFileHeader header;

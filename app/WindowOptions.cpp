@@ -38,6 +38,18 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
                 return usageError(QStringLiteral("--capture needs a file name"));
             }
             options.capturePath = arguments[++i];
+        } else if (argument == QLatin1String("--lang") ||
+                   argument.startsWith(QLatin1String("--lang="))) {
+            const bool joined = argument.size() > 6;
+            if (!joined && i + 1 >= arguments.size()) {
+                if (ignoreUnknown)
+                    return options;
+                return usageError(QStringLiteral("--lang needs ja or en"));
+            }
+            const QString name = joined ? argument.mid(7) : arguments[++i];
+            options.language = LanguageFromName(name);
+            if (!options.language && !ignoreUnknown)
+                return usageError(QStringLiteral("--lang takes ja or en, not '%1'").arg(name));
         } else if (!ignoreUnknown) {
             if (argument.startsWith(QLatin1Char('-')))
                 return usageError(QStringLiteral("unknown option '%1'").arg(argument));
@@ -49,13 +61,15 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
 
 QString WindowUsage() {
     return QStringLiteral(
-        "usage: nv7update [--capture FILE] [Qt's options]\n"
+        "usage: nv7update [--capture FILE] [--lang ja|en] [Qt's options]\n"
         "       nv7update --help | --version\n"
         "Opens the main window and, once it shows, the port dialog that finds the R/W;\n"
         "the update command then writes the firmware into it.\n"
         "\n"
         "  --capture FILE  record every event of the serial link and the log lines, with\n"
         "                  their times, as the run goes (access codes as **)\n"
+        "  --lang ja|en    the language of the window (default: the locale's, when it\n"
+        "                  is English; Japanese otherwise, also for C and POSIX)\n"
         "  --help          show this text and exit\n"
         "  --version       show the program's name and version and exit\n"
         "\n"

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "flows/Language.h"
 
 namespace nv7 {
 
@@ -9,8 +12,9 @@ namespace nv7 {
 struct WindowOptions {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
-    QString capturePath;  // --capture FILE; empty when not given
-    QString error;        // UsageError: what is wrong, for the operator
+    QString capturePath;               // --capture FILE; empty when not given
+    std::optional<Language> language;  // --lang ja|en; nothing: the locale decides
+    QString error;                     // UsageError: what is wrong, for the operator
 };
 
 // arguments: without the program's name. Qt's own options (-platform, -style,

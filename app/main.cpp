@@ -56,8 +56,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(nv7::GetProductVersion());
     // Ties the window to nv7update.desktop, so the desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nv7update"));
+    // The Japanese fonts stay in English too: the protocol log stays Japanese.
     nv7::InstallFontSubstitutions();
-    nv7::InstallQtJapaneseTexts();
 
     // The capture outlives the window, whose closing port it records.
     // QApplication has taken Qt's own options out of the arguments by now.
@@ -68,6 +68,11 @@ int main(int argc, char* argv[]) {
                      options.error.toLocal8Bit().constData());
         return 2;
     }
+    const nv7::Language language = options.language.value_or(nv7::SystemLanguage());
+    if (language == nv7::Language::English)
+        nv7::InstallLanguage(language);
+    else
+        nv7::InstallQtJapaneseTexts();
     std::unique_ptr<nv7::WireCapture> capture;
     if (!options.capturePath.isEmpty()) {
         QString error;

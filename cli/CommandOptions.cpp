@@ -83,6 +83,34 @@ std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* st
     return capture;
 }
 
+std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString* error) {
+    std::optional<nv7::Language> language;
+    for (qsizetype i = 0; i < arguments.size();) {
+        const QString argument = arguments[i];
+        QString name;
+        if (argument.startsWith(QLatin1String("--lang="))) {
+            name = argument.mid(7);
+            arguments.removeAt(i);
+        } else if (argument == QLatin1String("--lang")) {
+            arguments.removeAt(i);
+            if (i >= arguments.size()) {
+                *error = QStringLiteral("--lang needs ja or en");
+                return std::nullopt;
+            }
+            name = arguments.takeAt(i);
+        } else {
+            ++i;
+            continue;
+        }
+        language = nv7::LanguageFromName(name);
+        if (!language) {
+            *error = QStringLiteral("--lang takes ja or en, not '%1'").arg(name);
+            return std::nullopt;
+        }
+    }
+    return language;
+}
+
 int usageError(const QString& error, const char* usage) {
     printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') +
                QString::fromUtf8(usage));

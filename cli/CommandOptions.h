@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "flows/Language.h"
 #include "platform/WireCapture.h"
 
 namespace nv7cli {
@@ -38,6 +39,11 @@ std::optional<int> cpuOption(const QString& text);
 // When the file cannot be written, the error goes to standard error and
 // *status becomes the usage exit status.
 std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* status);
+
+// Takes "--lang ja|en" (or "--lang=ja|en") out of arguments, wherever it
+// stands, so every command takes it. Nothing when it is not given; the error
+// text is set when its value is missing or neither ja nor en.
+std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString* error);
 
 // Prints the error and the usage to standard error; the usage exit status.
 int usageError(const QString& error, const char* usage);

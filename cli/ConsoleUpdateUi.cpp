@@ -1,5 +1,6 @@
 #include "cli/ConsoleUpdateUi.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
@@ -32,10 +33,13 @@ void ConsoleUpdateUi::ShowVerdict(bool ok) {
     console_.printLine(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
 }
 
+// The prompt of the window's power-cycle dialog, in the same words.
 void ConsoleUpdateUi::AskPowerCycle() {
-    console_.printStep(QStringLiteral("電源再投入"));
-    console_.printLine(QStringLiteral("R/Wの電源を入れ直してください。"));
-    console_.printLine(QStringLiteral("電源再投入後OKを押してください。"));
+    console_.printStep(QCoreApplication::translate("nv7::TPopformDlg", "電源再投入"));
+    console_.printLine(
+        QCoreApplication::translate("nv7::TPopformDlg", "R/Wの電源を入れ直してください。"));
+    console_.printLine(
+        QCoreApplication::translate("nv7::TPopformDlg", "電源再投入後OKを押してください。"));
     if (assumeYes_)
         return;
     console_.printLine(QStringLiteral("[Enter: OK]"));

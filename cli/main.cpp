@@ -5,9 +5,11 @@
 #include <array>
 #include <cstring>
 
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
+#include "flows/Language.h"
 #include "platform/LogFile.h"
 
 namespace {
@@ -37,6 +39,9 @@ QString usage() {
     QString text = QStringLiteral(
         "usage: nv7update-cli COMMAND [ARGUMENTS]\n"
         "       nv7update-cli --help | --version\n\n"
+        "  --lang ja|en  the language of the advice and the texts the window shares\n"
+        "                (default: the locale's, when it is English; Japanese otherwise,\n"
+        "                also for C and POSIX); any command takes it\n"
         "  --help     show this text\n"
         "  --version  show the program's name and version\n\n"
         "commands:\n");
@@ -54,6 +59,15 @@ QString usage() {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    QString languageError;
+    const std::optional<nv7::Language> language =
+        nv7cli::takeLanguageOption(arguments, &languageError);
+    if (!languageError.isEmpty()) {
+        nv7cli::printError(QStringLiteral("nv7update-cli: ") + languageError + QLatin1Char('\n') +
+                           usage());
+        return nv7cli::kExitUsageError;
+    }
+    nv7::InstallLanguage(language.value_or(nv7::SystemLanguage()));
     if (arguments.isEmpty()) {
         nv7cli::printError(usage());
         return nv7cli::kExitUsageError;

@@ -31,7 +31,7 @@ QIcon ProgramIconImage() {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -40,11 +40,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setFixedSize(41, 41);
     ProgramIcon->setPixmap(ProgramIconImage().pixmap(41, 41));
-    ProductName = new QLabel(QStringLiteral("NV7ファームウェアアップデートツール"), panel);
+    ProductName = new QLabel(tr("NV7ファームウェアアップデートツール"), panel);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     Version = new QLabel(QStringLiteral("NV7Update   Version ") + GetProductVersion(), panel);
     Version->setObjectName(QStringLiteral("Version"));
-    Copyright = new QLabel(QStringLiteral("NV7X-K505 ファームウェア更新用"), panel);
+    Copyright = new QLabel(tr("NV7X-K505 ファームウェア更新用"), panel);
     Copyright->setObjectName(QStringLiteral("Copyright"));
     QFont underlined = Copyright->font();
     underlined.setUnderline(true);

@@ -11,15 +11,15 @@ namespace {
 
 const QStringList& instructionLines() {
     static const QStringList lines = {
-        QStringLiteral("書き込みに失敗した場合"),
-        QStringLiteral("　・上のチェックボックスにチェックをいれる"),
-        QStringLiteral("　・R/Wの電源を入れ直す"),
-        QStringLiteral("　・再度書き込みを行う"),
+        TConfErrDlg::tr("書き込みに失敗した場合"),
+        TConfErrDlg::tr("　・上のチェックボックスにチェックをいれる"),
+        TConfErrDlg::tr("　・R/Wの電源を入れ直す"),
+        TConfErrDlg::tr("　・再度書き込みを行う"),
         QString(),
-        QStringLiteral("ベリファイに失敗した場合"),
-        QStringLiteral("　・上のチェックボックスにチェックをいれない"),
-        QStringLiteral("　・R/Wの電源を入れ直す"),
-        QStringLiteral("　・再度書き込みを行う"),
+        TConfErrDlg::tr("ベリファイに失敗した場合"),
+        TConfErrDlg::tr("　・上のチェックボックスにチェックをいれない"),
+        TConfErrDlg::tr("　・R/Wの電源を入れ直す"),
+        TConfErrDlg::tr("　・再度書き込みを行う"),
     };
     return lines;
 }
@@ -28,9 +28,9 @@ const QStringList& instructionLines() {
 
 TConfErrDlg::TConfErrDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ConfErrDlg"));
-    setWindowTitle(QStringLiteral("書き込みエラー時の設定"));
+    setWindowTitle(tr("書き込みエラー時の設定"));
 
-    CBReWrite = new QCheckBox(QStringLiteral("再書き込みを行う"), this);
+    CBReWrite = new QCheckBox(tr("再書き込みを行う"), this);
     CBReWrite->setObjectName(QStringLiteral("CBReWrite"));
     QPalette blue = CBReWrite->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
@@ -44,7 +44,7 @@ TConfErrDlg::TConfErrDlg(QWidget* parent) : QDialog(parent) {
     dialogColour.setColor(QPalette::Base, palette().color(QPalette::Window));
     Memo1->setPalette(dialogColour);
 
-    CreateOkCancelButtons(this, QStringLiteral("設定"), OKBtn, CancelBtn);
+    CreateOkCancelButtons(this, tr("設定"), OKBtn, CancelBtn);
 
     auto* buttons = RightAlignedButtonRow(OKBtn, CancelBtn);
     auto* layout = new QVBoxLayout(this);

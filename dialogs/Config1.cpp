@@ -83,12 +83,12 @@ std::int32_t flag(const QCheckBox* box) {
 
 TConfigDlg::TConfigDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ConfigDlg"));
-    setWindowTitle(QStringLiteral("環境設定"));
+    setWindowTitle(tr("環境設定"));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(BuildCpuPage(), QStringLiteral("マイコン設定"));
-    PageControl1->addTab(BuildProgramPage(), QStringLiteral("プログラム設定"));
+    PageControl1->addTab(BuildCpuPage(), tr("マイコン設定"));
+    PageControl1->addTab(BuildProgramPage(), tr("プログラム設定"));
     PageControl1->setCurrentIndex(0);
 
     CreateOkCancelButtons(this, QStringLiteral("OK"), OKBtn, CancelBtn);
@@ -125,19 +125,19 @@ QWidget* TConfigDlg::BuildCpuPage() {
     frequency->addWidget(new QLabel(QStringLiteral("MHz"), page));
 
     auto* form = new QFormLayout(page);
-    form->addRow(QStringLiteral("マイコン"), CBSelCPU);
-    form->addRow(QStringLiteral("ROMサイズ"), CBRomSize);
-    form->addRow(QStringLiteral("入力周波数"), frequency);
-    form->addRow(QStringLiteral("逓倍比１"), EdTeibai1);
-    form->addRow(QStringLiteral("逓倍比２"), EdTeibai2);
-    form->addRow(QStringLiteral("通信スピード"), EdSpeed);
-    form->addRow(QStringLiteral("リセット後の待ち時間"), EdResTime);
+    form->addRow(tr("マイコン"), CBSelCPU);
+    form->addRow(tr("ROMサイズ"), CBRomSize);
+    form->addRow(tr("入力周波数"), frequency);
+    form->addRow(tr("逓倍比１"), EdTeibai1);
+    form->addRow(tr("逓倍比２"), EdTeibai2);
+    form->addRow(tr("通信スピード"), EdSpeed);
+    form->addRow(tr("リセット後の待ち時間"), EdResTime);
     return page;
 }
 
 QWidget* TConfigDlg::BuildProgramPage() {
     auto* page = new QWidget;
-    auto* speedGroup = new QGroupBox(QStringLiteral("R/Wスピード"), page);
+    auto* speedGroup = new QGroupBox(tr("R/Wスピード"), page);
     speedGroup->setObjectName(QStringLiteral("RGProgSpeed"));
     RGProgSpeed = new QButtonGroup(speedGroup);
     auto* speeds = new QGridLayout(speedGroup);
@@ -148,19 +148,18 @@ QWidget* TConfigDlg::BuildProgramPage() {
         speeds->addWidget(button, i / 5, i % 5);
     }
 
-    auto* debugGroup = new QGroupBox(QStringLiteral("デバッグ表示"), page);
-    CBDispDebugInfo = checkBox("CBDispDebugInfo", QStringLiteral("デバッグ用表示"), debugGroup);
-    CBDispTxInfo = checkBox("CBDispTxInfo", QStringLiteral("送信ログの表示"), debugGroup);
-    CBDispRecInfo = checkBox("CBDispRecInfo", QStringLiteral("受信ログの表示"), debugGroup);
+    auto* debugGroup = new QGroupBox(tr("デバッグ表示"), page);
+    CBDispDebugInfo = checkBox("CBDispDebugInfo", tr("デバッグ用表示"), debugGroup);
+    CBDispTxInfo = checkBox("CBDispTxInfo", tr("送信ログの表示"), debugGroup);
+    CBDispRecInfo = checkBox("CBDispRecInfo", tr("受信ログの表示"), debugGroup);
     auto* debug = new QVBoxLayout(debugGroup);
     debug->addWidget(CBDispDebugInfo);
     debug->addWidget(CBDispTxInfo);
     debug->addWidget(CBDispRecInfo);
 
-    auto* initGroup = new QGroupBox(QStringLiteral("User　Bootモード時"), page);
-    CBInit = checkBox("CBInit", QStringLiteral("初期化"), initGroup);
-    CBInitScanMode =
-        checkBox("CBInitScanMode", QStringLiteral("初期化（ScanMode　J717QS）"), initGroup);
+    auto* initGroup = new QGroupBox(tr("User　Bootモード時"), page);
+    CBInit = checkBox("CBInit", tr("初期化"), initGroup);
+    CBInitScanMode = checkBox("CBInitScanMode", tr("初期化（ScanMode　J717QS）"), initGroup);
     auto* init = new QVBoxLayout(initGroup);
     init->addWidget(CBInit);
     init->addWidget(CBInitScanMode);

@@ -35,7 +35,7 @@ void setEnabledTextColour(QWidget* widget, const QColor& colour) {
 
 TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Confirm1Dlg"));
-    setWindowTitle(QStringLiteral("マイコンへの書き込み"));
+    setWindowTitle(tr("マイコンへの書き込み"));
     setEnabledTextColour(this, Qt::blue);
 
     Label1 = new QLabel(QStringLiteral("OK"), this);
@@ -56,7 +56,7 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     Label2->setFont(note);
     setTextColour(Label2, kMaroon);
 
-    OKBtn = new QPushButton(QStringLiteral("確認"), this);
+    OKBtn = new QPushButton(tr("確認"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TConfirm1Dlg::OKBtnClick);

@@ -1,5 +1,7 @@
 #include "dialogs/DialogButtons.h"
 
+#include <QCoreApplication>
+
 namespace nv7 {
 
 void CreateOkCancelButtons(QDialog* dialog, const QString& okCaption, QPushButton*& okButton,
@@ -7,7 +9,8 @@ void CreateOkCancelButtons(QDialog* dialog, const QString& okCaption, QPushButto
     okButton = new QPushButton(okCaption, dialog);
     okButton->setObjectName(QStringLiteral("OKBtn"));
     okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), dialog);
+    cancelButton =
+        new QPushButton(QCoreApplication::translate("DialogButtons", "キャンセル"), dialog);
     cancelButton->setObjectName(QStringLiteral("CancelBtn"));
     QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -10,7 +10,7 @@ TGuage1Dlg::TGuage1Dlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinMaxButtonsHint) {
     setObjectName(QStringLiteral("Guage1Dlg"));
-    setWindowTitle(QStringLiteral("変換実行中"));
+    setWindowTitle(tr("変換実行中"));
 
     Panel1 = new QFrame(this);
     Label1 = new QLabel(Panel1);
@@ -58,7 +58,7 @@ void GuageSearchProgress::open(const QString& header) {
     window_->Button1->hide();
     window_->Panel2->hide();
     window_->ProgressBar1->hide();
-    window_->setWindowTitle(QStringLiteral("しばらくお待ちください"));
+    window_->setWindowTitle(TGuage1Dlg::tr("しばらくお待ちください"));
     window_->adjustSize();
     window_->show();  // a changed window flag hides the window again
     setText(header);

@@ -14,8 +14,6 @@ namespace nv7 {
 
 namespace {
 
-const QString kOpenCaption = QStringLiteral("シリアルポートのオープン");
-const QString kReWriteCaption = QStringLiteral("シリアルポートのオープン［再書込みモード］");
 constexpr int kDevicePollMs = 1000;
 
 bool rowLess(const QString& a, const QString& b) {
@@ -26,9 +24,9 @@ bool rowLess(const QString& a, const QString& b) {
 
 TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OpenCom1Dlg"));
-    setWindowTitle(QStringLiteral("ダイアログ"));
+    setWindowTitle(tr("ダイアログ"));
 
-    Label1 = new QLabel(QStringLiteral("COMポート"), this);
+    Label1 = new QLabel(tr("COMポート"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     CreateOkCancelButtons(this, QStringLiteral("Open"), OKBtn, CancelBtn);
 
@@ -58,10 +56,10 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     STComPort->setAlignment(Qt::AlignCenter);
     STComPort->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    Button1 = new QPushButton(QStringLiteral("ポートの確認..."), this);
+    Button1 = new QPushButton(tr("ポートの確認..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, &TOpenCom1Dlg::Button1Click);
-    MnBtErr = new QPushButton(QStringLiteral("再書込み設定..."), this);
+    MnBtErr = new QPushButton(tr("再書込み設定..."), this);
     MnBtErr->setObjectName(QStringLiteral("MnBtErr"));
     connect(MnBtErr, &QPushButton::clicked, this, &TOpenCom1Dlg::MnBtErrClick);
 
@@ -69,16 +67,15 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     CB_WrSpeed->setObjectName(QStringLiteral("CB_WrSpeed"));
     CB_WrSpeed->setEditable(true);
     CB_WrSpeed->setEditText(QStringLiteral("CB_WrSpeed"));
-    StaticText1 = new QLabel(QStringLiteral("書込スピード"), this);
+    StaticText1 = new QLabel(tr("書込スピード"), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
 
     NoPortLabel = new QLabel(
-        QStringLiteral(
-            "シリアルポートが見つかりません。\nR/Wを接続してから［再確認］を押してください。"),
+        tr("シリアルポートが見つかりません。\nR/Wを接続してから［再確認］を押してください。"),
         this);
     NoPortLabel->setObjectName(QStringLiteral("NoPortLabel"));
     NoPortLabel->setWordWrap(true);
-    RetryBtn = new QPushButton(QStringLiteral("再確認"), this);
+    RetryBtn = new QPushButton(tr("再確認"), this);
     RetryBtn->setObjectName(QStringLiteral("RetryBtn"));
     connect(RetryBtn, &QPushButton::clicked, this, &TOpenCom1Dlg::RefreshPortList);
 
@@ -237,10 +234,10 @@ void TOpenCom1Dlg::ApplyReWriteMode(bool on) {
     if (on) {
         CBAutoCheck->setChecked(false);
         CBAutoCheck->setEnabled(false);
-        setWindowTitle(kReWriteCaption);
+        setWindowTitle(tr("シリアルポートのオープン［再書込みモード］"));
     } else {
         CBAutoCheck->setEnabled(true);
-        setWindowTitle(kOpenCaption);
+        setWindowTitle(tr("シリアルポートのオープン"));
     }
 }
 

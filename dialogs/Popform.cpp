@@ -39,9 +39,9 @@ TPopformDlg::TPopformDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Win
 
 void AskPowerCycle(QWidget* parent) {
     TPopformDlg dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("電源再投入"));
-    dialog.Label1->setText(QStringLiteral("R/Wの電源を入れ直してください。"));
-    dialog.Label2->setText(QStringLiteral("電源再投入後OKを押してください。"));
+    dialog.setWindowTitle(TPopformDlg::tr("電源再投入"));
+    dialog.Label1->setText(TPopformDlg::tr("R/Wの電源を入れ直してください。"));
+    dialog.Label2->setText(TPopformDlg::tr("電源再投入後OKを押してください。"));
     dialog.exec();
 }
 

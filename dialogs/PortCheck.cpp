@@ -14,24 +14,23 @@ constexpr int kProblemWidth = 460;
 }  // namespace
 
 QString AccessText(bool accessible) {
-    return accessible ? QStringLiteral("可") : QStringLiteral("不可");
+    return accessible ? PortCheckDialog::tr("可") : PortCheckDialog::tr("不可");
 }
 
 PortCheckDialog::PortCheckDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PortCheckDialog"));
-    setWindowTitle(QStringLiteral("ポートの確認"));
+    setWindowTitle(tr("ポートの確認"));
     DeviceTable = new QTableWidget(0, 8, this);
     DeviceTable->setObjectName(QStringLiteral("DeviceTable"));
-    DeviceTable->setHorizontalHeaderLabels(
-        {QStringLiteral("ポート"), QStringLiteral("デバイス"), QStringLiteral("by-id"),
-         QStringLiteral("説明"), QStringLiteral("USB VID:PID"), QStringLiteral("シリアル番号"),
-         QStringLiteral("アクセス"), QStringLiteral("理由と対処")});
+    DeviceTable->setHorizontalHeaderLabels({tr("ポート"), tr("デバイス"), QStringLiteral("by-id"),
+                                            tr("説明"), QStringLiteral("USB VID:PID"),
+                                            tr("シリアル番号"), tr("アクセス"), tr("理由と対処")});
     DeviceTable->setWordWrap(true);
     DeviceTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DeviceTable->verticalHeader()->hide();
     DeviceTable->horizontalHeader()->setStretchLastSection(true);
 
-    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    auto* close = new QPushButton(tr("閉じる"), this);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -59,8 +58,7 @@ void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& devices) {
     }
     if (devices.isEmpty()) {
         DeviceTable->insertRow(0);
-        DeviceTable->setItem(0, 1,
-                             new QTableWidgetItem(QStringLiteral("シリアルデバイスがありません")));
+        DeviceTable->setItem(0, 1, new QTableWidgetItem(tr("シリアルデバイスがありません")));
     }
     DeviceTable->resizeColumnsToContents();
     // The reasons are sentences: wrap them in a column of readable width.

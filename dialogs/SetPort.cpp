@@ -9,14 +9,14 @@ namespace nv7 {
 
 TPortSetDlg::TPortSetDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PortSetDlg"));
-    setWindowTitle(QStringLiteral("COMポートの設定"));
+    setWindowTitle(tr("COMポートの設定"));
 
-    CreateOkCancelButtons(this, QStringLiteral("設定"), OKBtn, CancelBtn);
+    CreateOkCancelButtons(this, tr("設定"), OKBtn, CancelBtn);
 
     ComComboBox1 = new QComboBox(this);
     ComComboBox1->setObjectName(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEditable(false);
-    BTCheckPort = new QPushButton(QStringLiteral("ポートの確認..."), this);
+    BTCheckPort = new QPushButton(tr("ポートの確認..."), this);
     BTCheckPort->setObjectName(QStringLiteral("BTCheckPort"));
     connect(BTCheckPort, &QPushButton::clicked, this, &TPortSetDlg::BTCheckPortClick);
 

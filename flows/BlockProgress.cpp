@@ -1,12 +1,16 @@
 #include "flows/BlockProgress.h"
 
+#include <QCoreApplication>
+
 namespace nv7 {
 
 QString BlockProgress::RemainingText(std::uint64_t milliseconds) {
     const std::uint64_t seconds = (milliseconds + 999) / 1000;
     if (seconds < 60)
-        return QStringLiteral("約%1秒").arg(seconds);
-    return QStringLiteral("約%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+        return QCoreApplication::translate("BlockProgress", "約%1秒").arg(seconds);
+    return QCoreApplication::translate("BlockProgress", "約%1分%2秒")
+        .arg(seconds / 60)
+        .arg(seconds % 60);
 }
 
 QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uint64_t total,
@@ -23,14 +27,17 @@ QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uin
     }
     if (done == 0 || total == 0)
         return QString();
-    QString line = QStringLiteral("%1  %2/%3 ブロック").arg(phase).arg(done).arg(total);
+    QString line = QCoreApplication::translate("BlockProgress", "%1  %2/%3 ブロック")
+                       .arg(phase)
+                       .arg(done)
+                       .arg(total);
     // The tick count wraps at 2^32; unsigned subtraction still gives the span.
     const std::uint32_t elapsed = nowMs - startMs_;
     const std::uint64_t measured = busyDone - startBusy_;
     if (done < total && busyDone < busyTotal && measured >= kMinBlocks &&
         elapsed >= kMinElapsedMs) {
         const std::uint64_t left = std::uint64_t{elapsed} * (busyTotal - busyDone) / measured;
-        line += QStringLiteral("  残り ") + RemainingText(left);
+        line += QCoreApplication::translate("BlockProgress", "  残り %1").arg(RemainingText(left));
     }
     return line;
 }

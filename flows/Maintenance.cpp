@@ -157,30 +157,32 @@ const HiddenMenu& SettingsMenuItems() {
              "Prints \"Open COM<n> : OK\" or \" : NG\". Every maint run starts with it.", Open},
             {"Clsoe1", "Clsoe", "OpenClose1", false, "close", "close the port",
              "Prints \"Clse COM Port\".", Close},
-            {"Rom1", "Romバージョン取得", nullptr, false, "rom", "read the R/W's ROM version",
+            {"Rom1", QT_TRANSLATE_NOOP("HiddenMenu", "Romバージョン取得"), nullptr, false, "rom",
+             "read the R/W's ROM version",
              "Prints \"ROM Verision : \" and the version; nothing when the R/W does not answer "
              "(exit status 1 then).",
              RomVersion},
-            {"Boot1", "Bootモードへ", nullptr, false, "boot",
+            {"Boot1", QT_TRANSLATE_NOOP("HiddenMenu", "Bootモードへ"), nullptr, false, "boot",
              "switch the R/W to its boot program (program mode)",
              "Sends the program-mode code of the access settings, never shown, and prints\n"
              "\"SetProgMode :  : OK\" (OK also when the R/W refused). The R/W stays in boot\n"
              "mode until it is switched off and on: run the boot commands next.",
              ProgramMode},
-            {"MnInit", "初期化", nullptr, false, "init", "initialise the R/W's EEPROM",
-             "Prints \"TxInitEEPROM : OK\" or \" : NG\".", InitialiseEeprom},
-            {"MngetInitData", "工場出荷時設定取得", nullptr, false, "init-data",
-             "read and show the factory initial data",
+            {"MnInit", QT_TRANSLATE_NOOP("HiddenMenu", "初期化"), nullptr, false, "init",
+             "initialise the R/W's EEPROM", "Prints \"TxInitEEPROM : OK\" or \" : NG\".",
+             InitialiseEeprom},
+            {"MngetInitData", QT_TRANSLATE_NOOP("HiddenMenu", "工場出荷時設定取得"), nullptr, false,
+             "init-data", "read and show the factory initial data",
              "Prints \"EEPROM_FACTALLDATA : OK\" and the 124 bytes in hexadecimal, or \" : NG\".",
              FactoryData},
-            {"mnSetFactInit", "工場出荷時設定", nullptr, false, "fact-init",
-             "re-initialise the EEPROM, keeping the saved data",
+            {"mnSetFactInit", QT_TRANSLATE_NOOP("HiddenMenu", "工場出荷時設定"), nullptr, false,
+             "fact-init", "re-initialise the EEPROM, keeping the saved data",
              "Reads the factory and the saved data, initialises the EEPROM (with the scan-mode\n"
              "byte under --scan-mode), writes both back, reads them back for checking and\n"
              "prints \" : OK\" or \" : NG\".",
              FactoryRestore},
-            {"MnGetPower", "パワー値の取得", nullptr, false, "power",
-             "read the transmit power and store the reference value",
+            {"MnGetPower", QT_TRANSLATE_NOOP("HiddenMenu", "パワー値の取得"), nullptr, false,
+             "power", "read the transmit power and store the reference value",
              "Switches the transmitter on, reads POWER and REF POWER (shown with --debug), keeps\n"
              "the reference within 200..300 (250 otherwise), stores it in the EEPROM and prints\n"
              "\"Set PowerRef : OK\" or \" : NG\". The transmitter stays on.",

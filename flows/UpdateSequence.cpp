@@ -1,5 +1,6 @@
 #include "flows/UpdateSequence.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 #include "platform/PortNames.h"
@@ -20,13 +21,20 @@ struct BootStep {
 };
 
 const BootStep kBootSteps[] = {
-    {"書込設定中...", "", "書込設定       : OK", "書込設定       : NG", FailureClass::None},
-    {"ID照合中...", "ID照合", "ID照合         : OK", "ID照合         : NG", FailureClass::IdCheck},
-    {"イレース中...", "イレース", "イレース       : OK", "イレース       : NG",
+    {QT_TRANSLATE_NOOP("UpdateSequence", "書込設定中..."), "", "書込設定       : OK",
+     "書込設定       : NG", FailureClass::None},
+    {QT_TRANSLATE_NOOP("UpdateSequence", "ID照合中..."),
+     QT_TRANSLATE_NOOP("UpdateSequence", "ID照合"), "ID照合         : OK", "ID照合         : NG",
+     FailureClass::IdCheck},
+    {QT_TRANSLATE_NOOP("UpdateSequence", "イレース中..."),
+     QT_TRANSLATE_NOOP("UpdateSequence", "イレース"), "イレース       : OK", "イレース       : NG",
      FailureClass::Erase},
-    {"ライト中...", "ライト", "ライト         : OK", "ライト         : NG", FailureClass::Write},
-    {"ベリファイ中...", "ベリファイ", "ベリファイ     : OK", "ベリファイ     : NG",
-     FailureClass::Verify},
+    {QT_TRANSLATE_NOOP("UpdateSequence", "ライト中..."),
+     QT_TRANSLATE_NOOP("UpdateSequence", "ライト"), "ライト         : OK", "ライト         : NG",
+     FailureClass::Write},
+    {QT_TRANSLATE_NOOP("UpdateSequence", "ベリファイ中..."),
+     QT_TRANSLATE_NOOP("UpdateSequence", "ベリファイ"), "ベリファイ     : OK",
+     "ベリファイ     : NG", FailureClass::Verify},
 };
 
 QString text(const char* utf8) {
@@ -36,25 +44,33 @@ QString text(const char* utf8) {
 }  // namespace
 
 QStringList UpdateSequence::AdviceLines(FailureClass failClass) {
-    const QString powerCycle = QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。");
+    const QString powerCycle = QCoreApplication::translate(
+        "UpdateSequence", "ソフトを終了し、R/Wの電源を入れ直してください。");
     switch (failClass) {
         case FailureClass::Write:
-            return {powerCycle,
-                    QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れて"
-                                   "もう一度書き込みを行ってください。")};
+            return {powerCycle, QCoreApplication::translate(
+                                    "UpdateSequence",
+                                    "再度ソフトを起動し、［再書込み行う］にチェックを入れて"
+                                    "もう一度書き込みを行ってください。")};
         case FailureClass::IdCheck:
         case FailureClass::Erase:
         case FailureClass::Verify:
-            return {powerCycle,
-                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+            return {powerCycle, QCoreApplication::translate(
+                                    "UpdateSequence",
+                                    "再度ソフトを起動し、もう一度書き込みを行ってください。")};
         default:
-            return {QStringLiteral("R/Wの接続、設定を確認してください。"), powerCycle,
-                    QStringLiteral("再度ソフトを起動し、もう一度書き込みを行ってください。")};
+            return {
+                QCoreApplication::translate("UpdateSequence",
+                                            "R/Wの接続、設定を確認してください。"),
+                powerCycle,
+                QCoreApplication::translate(
+                    "UpdateSequence", "再度ソフトを起動し、もう一度書き込みを行ってください。")};
     }
 }
 
 QString UpdateSequence::AccessSettingsAdvice(const QString& file) {
-    return QStringLiteral("アクセス設定ファイル（%1）のコードが正しいか確認してください。")
+    return QCoreApplication::translate(
+               "UpdateSequence", "アクセス設定ファイル（%1）のコードが正しいか確認してください。")
         .arg(file);
 }
 
@@ -93,8 +109,9 @@ bool UpdateSequence::RunUpdate() {
     display_.setWindowEnabled(false);
     ui_.OpenResultWindow();
     ui_.ProcessMessages();
-    ui_.SetResultNote(QStringLiteral("書き込み中は、電源を切らないでください"));
-    Status(QStringLiteral("書き込み開始..."));
+    ui_.SetResultNote(
+        QCoreApplication::translate("UpdateSequence", "書き込み中は、電源を切らないでください"));
+    Status(QCoreApplication::translate("UpdateSequence", "書き込み開始..."));
     ui_.ProcessMessages();
 
     try {
@@ -133,7 +150,7 @@ bool UpdateSequence::RunUpdate() {
 }
 
 void UpdateSequence::PrepareNormal() {
-    Status(QStringLiteral("ボーレート変更中..."));
+    Status(QCoreApplication::translate("UpdateSequence", "ボーレート変更中..."));
     display_.setStepTitle(QString());
     display_.setAddressText(QString());
     state_.SavedBaudRate = display_.FlashWrConfig.BaudRate;
@@ -163,8 +180,8 @@ void UpdateSequence::PrepareNormal() {
 }
 
 void UpdateSequence::PrepareRewriteWithIfb() {
-    Status(QStringLiteral("IFB再書込設定中..."));
-    display_.setStepTitle(QStringLiteral("再書込設定"));
+    Status(QCoreApplication::translate("UpdateSequence", "IFB再書込設定中..."));
+    display_.setStepTitle(QCoreApplication::translate("UpdateSequence", "再書込設定"));
     display_.setAddressText(QString());
     cont_.RxClear();
     cont_.Esp32ParamUart(2, 0, 2);
@@ -223,8 +240,8 @@ void UpdateSequence::BootSteps() {
     const bool userBoot = settings_.UserBootMode;
     for (int i = 0; i < 5 && ok_; ++i) {
         const BootStep& step = kBootSteps[i];
-        Status(text(step.status));
-        display_.setStepTitle(text(step.title));
+        Status(QCoreApplication::translate("UpdateSequence", step.status));
+        display_.setStepTitle(QCoreApplication::translate("UpdateSequence", step.title));
         display_.setAddressText(QString());
         ui_.ProcessMessages();
         switch (i) {
@@ -258,9 +275,9 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
     cont_.RxClear();
-    ui_.SetResultNote(QStringLiteral("しばらくお待ちください。"));
-    Status(QStringLiteral("IFB設定復元中..."));
-    display_.setStepTitle(QStringLiteral("設定復元"));
+    ui_.SetResultNote(QCoreApplication::translate("UpdateSequence", "しばらくお待ちください。"));
+    Status(QCoreApplication::translate("UpdateSequence", "IFB設定復元中..."));
+    display_.setStepTitle(QCoreApplication::translate("UpdateSequence", "設定復元"));
     display_.setAddressText(QString());
     PowerCycleAndReopen();
     const bool restored = BoardUartWithRetry(0);
@@ -291,8 +308,8 @@ void UpdateSequence::PowerCycleAndReopen() {
 }
 
 void UpdateSequence::RestoreNormal() {
-    ui_.SetResultNote(QStringLiteral("しばらくお待ちください。"));
-    Status(QStringLiteral("ボーレート復元中..."));
+    ui_.SetResultNote(QCoreApplication::translate("UpdateSequence", "しばらくお待ちください。"));
+    Status(QCoreApplication::translate("UpdateSequence", "ボーレート復元中..."));
     display_.setStepTitle(QString());
     display_.setAddressText(QString());
     cont_.UserBootRestart();
@@ -349,7 +366,8 @@ void UpdateSequence::Close() {
     if (ok_) {
         Log(QStringLiteral("アップデートが正常に終了しました。"));
         Log(QString());
-        ui_.SetResultNote(QStringLiteral("アップデートが正常に終了しました"));
+        ui_.SetResultNote(
+            QCoreApplication::translate("UpdateSequence", "アップデートが正常に終了しました"));
         ui_.ShowVerdict(true);
         ui_.PlayResultSound(true);
         if (cont_.ReWriteMode)
@@ -357,7 +375,8 @@ void UpdateSequence::Close() {
     } else {
         Log(QStringLiteral("アップデートに失敗しました。"));
         Log(QString());
-        ui_.SetResultNote(QStringLiteral("アップデートに失敗しました"));
+        ui_.SetResultNote(
+            QCoreApplication::translate("UpdateSequence", "アップデートに失敗しました"));
         ui_.ShowVerdict(false);
         ui_.PlayResultSound(false);
         display_.setWindowEnabled(true);

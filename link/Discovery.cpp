@@ -1,5 +1,6 @@
 // The search for the R/W (or, in re-write mode, the interface board) on the
 // serial ports, and the link state that results from it.
+#include <QCoreApplication>
 #include <exception>
 #include <functional>
 
@@ -190,8 +191,9 @@ bool TFlashWrRXCont::EvaluateScan(bool found) {
         if (CheckModel(true)) {
             LinkReady = true;
         } else {
-            LinkMessage = QStringLiteral(
-                "対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。");
+            LinkMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "TFlashWrRXCont",
+                "対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"));
             LinkReady = false;
             ShowLinkMessage();
         }
@@ -199,7 +201,8 @@ bool TFlashWrRXCont::EvaluateScan(bool found) {
         LinkReady = false;
         if (owner_)
             owner_->setUpdateCommandsEnabled(false);
-        LinkMessage = QStringLiteral("R/Wモジュールが見つかりませんでした。");
+        LinkMessage = QString::fromUtf8(
+            QT_TRANSLATE_NOOP("TFlashWrRXCont", "R/Wモジュールが見つかりませんでした。"));
         AddLog(LinkMessage, true);
         AddLog(QStringLiteral("R/Wの接続を確認してください。"), true);
         result = false;
@@ -210,7 +213,9 @@ bool TFlashWrRXCont::EvaluateScan(bool found) {
 
 void TFlashWrRXCont::ShowLinkMessage() {
     if (messageBox_)
-        messageBox_->showError(LinkMessage);
+        // The log keeps the message as it stands; the box speaks the operator's language.
+        messageBox_->showError(
+            QCoreApplication::translate("TFlashWrRXCont", LinkMessage.toUtf8().constData()));
 }
 
 }  // namespace nv7

@@ -1,4 +1,5 @@
 // Construction, the log, the receive ring and the port of the controller.
+#include <QCoreApplication>
 #include <exception>
 
 #include "link/FlashWrRx1.h"
@@ -188,8 +189,11 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
         QString reason;
         if (!port_->open(&reason)) {
             if (messageBox_) {
-                QString text = name + QStringLiteral("がオープン出来ません!!\n\n") +
-                               QStringLiteral("  ポートを及びパラメータ設定を再確認してください。");
+                QString text =
+                    QCoreApplication::translate("TFlashWrRXCont", "%1がオープン出来ません!!\n\n")
+                        .arg(name) +
+                    QCoreApplication::translate(
+                        "TFlashWrRXCont", "  ポートを及びパラメータ設定を再確認してください。");
                 if (!reason.isEmpty())
                     text += QStringLiteral("\n\n") + reason;
                 messageBox_->showMessage(text);

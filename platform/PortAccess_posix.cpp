@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -70,52 +71,60 @@ namespace {
 const QString kModemManager = QStringLiteral("ModemManager");
 
 QString modemManagerAdvice() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "PortAccess",
         "sudo systemctl stop ModemManager で止めるか、udev ルール "
         "ENV{ID_MM_DEVICE_IGNORE}=\"1\" でこのデバイスを対象外にしてください。");
 }
 
 QString holderText(const PortHolder& holder, const ProcessIdentity& identity) {
     if (holder.pid == identity.pid)
-        return QStringLiteral("このプログラム自身が使用中です。");
+        return QCoreApplication::translate("PortAccess", "このプログラム自身が使用中です。");
     if (holder.name == kModemManager)
-        return QStringLiteral("ModemManager (PID %1) が使用中です。").arg(holder.pid) +
+        return QCoreApplication::translate("PortAccess", "ModemManager (PID %1) が使用中です。")
+                   .arg(holder.pid) +
                modemManagerAdvice();
-    return QStringLiteral("%1 (PID %2) が使用中です。%1 を終了してください。")
+    return QCoreApplication::translate("PortAccess",
+                                       "%1 (PID %2) が使用中です。%1 を終了してください。")
         .arg(holder.name, QString::number(holder.pid));
 }
 
 QString lockText(const PortOpenAttempt& attempt, const QString& devicePath,
                  const PortSystemFiles& files, const ProcessIdentity& identity) {
     if (attempt.error != QLockFile::LockFailedError) {
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "PortAccess",
                    "%1 のロックファイル %2 を作成できません。%3 に書き込めるか確認してください。")
             .arg(devicePath, attempt.lockFile, QFileInfo(attempt.lockFile).path());
     }
     const auto pid = LockFilePid(attempt.lockFile);
     if (!pid) {
-        return QStringLiteral("%1 は他のプログラムが使用中です (ロックファイル %2)。")
+        return QCoreApplication::translate("PortAccess",
+                                           "%1 は他のプログラムが使用中です (ロックファイル %2)。")
             .arg(devicePath, attempt.lockFile);
     }
     const QString name = ProcessName(*pid, files.procFolder);
     if (name.isEmpty()) {
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "PortAccess",
                    "%1 のロックファイル %2 が残っています (PID %3 のプロセスはもうありません)。"
                    "削除してください: sudo rm %2")
             .arg(devicePath, attempt.lockFile, QString::number(*pid));
     }
-    return devicePath + QStringLiteral(" は") + holderText({*pid, name}, identity);
+    return QCoreApplication::translate("PortAccess", "%1 は").arg(devicePath) +
+           holderText({*pid, name}, identity);
 }
 
 QString busyText(const QString& devicePath, const PortSystemFiles& files,
                  const ProcessIdentity& identity) {
     const QList<PortHolder> holders = ProcessesHolding(devicePath, files.procFolder);
     if (holders.isEmpty()) {
-        return devicePath +
-               QStringLiteral(" は他のプログラムが使用中です。多くの場合 ModemManager です: ") +
+        return QCoreApplication::translate(
+                   "PortAccess", "%1 は他のプログラムが使用中です。多くの場合 ModemManager です: ")
+                   .arg(devicePath) +
                modemManagerAdvice();
     }
-    QString text = devicePath + QStringLiteral(" は");
+    QString text = QCoreApplication::translate("PortAccess", "%1 は").arg(devicePath);
     for (const PortHolder& holder : holders)
         text += holderText(holder, identity);
     return text;
@@ -132,7 +141,8 @@ QString ownerName(uid_t uid) {
 }
 
 QString joinGroupText(const QString& group) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "PortAccess",
                "%1 グループに参加してください: sudo usermod -aG %1 $USER の後、"
                "ログインし直してください。")
         .arg(group);
@@ -140,7 +150,8 @@ QString joinGroupText(const QString& group) {
 
 QString permissionText(const QString& devicePath, const PortSystemFiles& files,
                        const ProcessIdentity& identity) {
-    const QString opening = devicePath + QStringLiteral(" を開く権限がありません。");
+    const QString opening =
+        QCoreApplication::translate("PortAccess", "%1 を開く権限がありません。").arg(devicePath);
     struct stat info {};
     if (::stat(QFile::encodeName(devicePath).constData(), &info) != 0)
         return opening + joinGroupText(QStringLiteral("dialout"));
@@ -149,18 +160,20 @@ QString permissionText(const QString& devicePath, const PortSystemFiles& files,
     const bool groupMayUse = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (groupMayUse && info.st_gid != 0 && !identity.groupIds.contains(info.st_gid)) {
         if (group && group->members.contains(identity.userName)) {
-            return opening + QStringLiteral(
-                                 "ユーザー %1 は %2 グループに登録済みですが、"
-                                 "このログインにはまだ反映されていません。"
-                                 "ログアウトしてログインし直してください。")
-                                 .arg(identity.userName, groupName);
+            return opening +
+                   QCoreApplication::translate("PortAccess",
+                                               "ユーザー %1 は %2 グループに登録済みですが、"
+                                               "このログインにはまだ反映されていません。"
+                                               "ログアウトしてログインし直してください。")
+                       .arg(identity.userName, groupName);
         }
         return opening + joinGroupText(groupName);
     }
-    return opening + QStringLiteral(
-                         "所有者 %1、グループ %2、モード %3 では読み書きできません。"
-                         "管理者にデバイスの権限を確かめてもらってください。")
-                         .arg(ownerName(info.st_uid), groupName, modeText(info.st_mode));
+    return opening +
+           QCoreApplication::translate("PortAccess",
+                                       "所有者 %1、グループ %2、モード %3 では読み書きできません。"
+                                       "管理者にデバイスの権限を確かめてもらってください。")
+               .arg(ownerName(info.st_uid), groupName, modeText(info.st_mode));
 }
 
 QString deviceText(int error, const QString& devicePath, const PortSystemFiles& files,
@@ -174,16 +187,18 @@ QString deviceText(int error, const QString& devicePath, const PortSystemFiles& 
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "PortAccess",
                        "%1 が見つかりません。アダプタが外されたか、名前が変わりました。"
                        "接続を確かめてください。")
                 .arg(devicePath);
         case EIO:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "PortAccess",
                        "%1 が応答しません (入出力エラー)。アダプタを挿し直してください。")
                 .arg(devicePath);
         default:
-            return QStringLiteral("%1 を開けません (エラー %2: %3)。")
+            return QCoreApplication::translate("PortAccess", "%1 を開けません (エラー %2: %3)。")
                 .arg(devicePath, QString::number(error),
                      QString::fromLocal8Bit(std::strerror(error)));
     }
@@ -197,20 +212,22 @@ QString PortOpenFailureReason(const PortOpenAttempt& attempt, const QString& dev
         case PortOpenStep::Opened:
             return QString();
         case PortOpenStep::NoLockFolder:
-            return QStringLiteral(
-                       "%1 のロックファイルを置けるフォルダーがありません。"
-                       "%2 のどれかに書き込めるようにしてください。")
+            return QCoreApplication::translate("PortAccess",
+                                               "%1 のロックファイルを置けるフォルダーがありません。"
+                                               "%2 のどれかに書き込めるようにしてください。")
                 .arg(devicePath, files.lockFolders.join(QStringLiteral(", ")));
         case PortOpenStep::Lock:
             return lockText(attempt, devicePath, files, identity);
         case PortOpenStep::Device:
             return deviceText(attempt.error, devicePath, files, identity);
         case PortOpenStep::Terminal:
-            return QStringLiteral("%1 はシリアルポートではありません。").arg(devicePath);
+            return QCoreApplication::translate("PortAccess", "%1 はシリアルポートではありません。")
+                .arg(devicePath);
         case PortOpenStep::Unexplained:
             break;
     }
-    return QStringLiteral("%1 を開けませんでした (%2)。もう一度試してください。")
+    return QCoreApplication::translate("PortAccess",
+                                       "%1 を開けませんでした (%2)。もう一度試してください。")
         .arg(devicePath, attempt.detail);
 }
 

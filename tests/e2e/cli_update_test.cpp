@@ -638,4 +638,71 @@ TEST(CliEngineer, MaintThenBootCommandsWalkTheBootProgramOverSeveralRuns) {
     EXPECT_TRUE(refused.err.contains(QStringLiteral("boot id-check: NG")));
 }
 
+// The language of the texts a person reads: the locale's or --lang's. The
+// search's protocol lines stay as they are in both; the message that the
+// window shows in a box is the operator's language.
+struct LanguageCase {
+    const char* name;
+    const char* locale;  // LANG; LC_ALL and LC_MESSAGES unset
+    QStringList lang;    // the --lang option, if any
+    bool english;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliLanguage : public ::testing::TestWithParam<LanguageCase> {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES"})
+            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", GetParam().locale);
+    }
+    void TearDown() override {
+        for (const Saved& variable : saved_) {
+            if (variable.set)
+                qputenv(variable.name, variable.value);
+            else
+                qunsetenv(variable.name);
+        }
+    }
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> saved_;
+};
+
+TEST_P(CliLanguage, TheMessageFollowsTheLanguageTheProtocolLinesStay) {
+    const LanguageCase& c = GetParam();
+    QTemporaryDir dir;
+    Simulator simulator(dir, {"--model", "K999"});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run =
+        runCli(simulator.link(),
+               c.lang + QStringList{QStringLiteral("find"), QStringLiteral("--port"), kPort});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("> ------- Check NV7 R/W ----------")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("> Check PORT:9 19.2kbps")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("ROM Version : K505V1.00")))
+        << run.out.join('\n').toStdString();
+    const QString japanese =
+        QStringLiteral("対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。");
+    const QString english =
+        QStringLiteral("This R/W module is not supported. Use the tool made for your R/W.");
+    EXPECT_EQ(run.err.contains(english), c.english) << run.err.toStdString();
+    EXPECT_EQ(run.err.contains(japanese), !c.english) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CliLanguage,
+    ::testing::Values(LanguageCase{"LangEnOption", "C.UTF-8", {"--lang", "en"}, true},
+                      LanguageCase{"EnglishLocale", "en_US.UTF-8", {}, true},
+                      LanguageCase{"LangJaOverEnglishLocale", "en_US.UTF-8", {"--lang=ja"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

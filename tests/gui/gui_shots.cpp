@@ -1,5 +1,5 @@
 // Grabs every window of the tool into PNG files, so that captions, fonts and
-// layout can be looked at without a display: nv7-gui-shots <folder>.
+// layout can be looked at without a display: nv7-gui-shots <folder> [ja|en].
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
@@ -16,6 +16,7 @@
 #include "dialogs/Popform.h"
 #include "dialogs/PortCheck.h"
 #include "dialogs/SetPort.h"
+#include "flows/Language.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ void save(QWidget* widget, const QString& name, bool fitContents = true) {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     nv7::InstallFontSubstitutions();
+    if (argc > 2) {
+        if (const auto language = nv7::LanguageFromName(QString::fromLocal8Bit(argv[2])))
+            nv7::InstallLanguage(*language);
+    }
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/nv7shots");
     QDir().mkpath(folder);
     if (qEnvironmentVariableIsEmpty("NV7UPDATE_PORTS"))

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <memory>
 
@@ -260,6 +261,57 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
         << statusLines.join('|').toStdString();
     // Over once the steps are: nothing stale is left in the status bar.
     EXPECT_EQ(form_->StatusBar->currentMessage(), QString());
+}
+
+// With the English translation (nv7update --lang en) the window, its dialogs
+// and the result window speak English; the protocol log stays byte for byte
+// as in Japanese, since saved logs are compared with it.
+class EnglishWindowUpdateTest : public WindowUpdateTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(english_.load(QStringLiteral(":/i18n/nv7update_en.qm")));
+        QCoreApplication::installTranslator(&english_);
+        WindowUpdateTest::SetUp();
+    }
+    void TearDown() override {
+        WindowUpdateTest::TearDown();
+        QCoreApplication::removeTranslator(&english_);
+    }
+    QTranslator english_;
+};
+
+TEST_F(EnglishWindowUpdateTest, MenusCaptionsAndResultAreEnglishTheProtocolLogStaysJapanese) {
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("NV7 Firmware Update"));
+    EXPECT_EQ(form_->File1->title(), QStringLiteral("&File"));
+    EXPECT_EQ(form_->MnFarm->title(), QStringLiteral("Firmwar&e"));
+    EXPECT_EQ(form_->Help1->title(), QStringLiteral("&Help"));
+
+    QString dialogTitle;
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>([&](nv7::TOpenCom1Dlg* dialog) {
+        dialogTitle = dialog->windowTitle();
+        QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    form_->FormShow();
+    EXPECT_EQ(dialogTitle, QStringLiteral("Open Serial Port"));
+    ASSERT_TRUE(form_->Controller()->LinkReady) << form_->SPTMemo->toPlainText().toStdString();
+    EXPECT_TRUE(memoLines().contains(QStringLiteral("ROM Version : OLD-1.000")));
+    const int linesBefore = form_->LogMemoOf().lineCount();
+
+    ResultWindowOperator result(*form_);
+    QString promptText;
+    nv7test::OnNextModal<nv7::TPopformDlg>([&](nv7::TPopformDlg* prompt) {
+        promptText = prompt->Label1->text();
+        device_->powerCycle(clock_.now());
+        QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+
+    const QString version = QString::fromStdString(embeddedVersion());
+    EXPECT_EQ(memoLines().mid(linesBefore), nv7test::goodNormalRunLog(version));
+    EXPECT_TRUE(flashHoldsEmbeddedImage());
+    EXPECT_EQ(promptText, QStringLiteral("Switch the R/W off and on again."));
+    EXPECT_EQ(result.verdict, QStringLiteral("OK"));
+    EXPECT_EQ(result.note, QStringLiteral("The update finished successfully"));
 }
 
 }  // namespace

@@ -1,0 +1,789 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja_JP">
+<context>
+    <name>BlockProgress</name>
+    <message>
+        <source>約%1秒</source>
+        <translation>about %1 s</translation>
+    </message>
+    <message>
+        <source>約%1分%2秒</source>
+        <translation>about %1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1  %2/%3 ブロック</source>
+        <translation>%1  %2/%3 blocks</translation>
+    </message>
+    <message>
+        <source>  残り %1</source>
+        <translation>  %1 left</translation>
+    </message>
+</context>
+<context>
+    <name>DialogButtons</name>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>HiddenMenu</name>
+    <message>
+        <source>問い合わせコマンド</source>
+        <translation>Inquiry commands</translation>
+    </message>
+    <message>
+        <source>プログラム / イレーズホストコマンド</source>
+        <translation>Program / erase host commands</translation>
+    </message>
+    <message>
+        <source>ビットレート合わせ込み</source>
+        <translation>Bit rate matching</translation>
+    </message>
+    <message>
+        <source>サポートデバイス</source>
+        <translation>Supported devices</translation>
+    </message>
+    <message>
+        <source>デバイス選択</source>
+        <translation>Device selection</translation>
+    </message>
+    <message>
+        <source>クロックモード問い合わせ</source>
+        <translation>Clock mode inquiry</translation>
+    </message>
+    <message>
+        <source>クロックモード選択</source>
+        <translation>Clock mode selection</translation>
+    </message>
+    <message>
+        <source>逓倍比問い合わせ</source>
+        <translation>Multiplication ratio inquiry</translation>
+    </message>
+    <message>
+        <source>動作周波数問い合わせ</source>
+        <translation>Operating frequency inquiry</translation>
+    </message>
+    <message>
+        <source>ブートモード領域情報問い合わせ</source>
+        <translation>Boot mode area inquiry</translation>
+    </message>
+    <message>
+        <source>ユーザ領域情報問い合わせ</source>
+        <translation>User area inquiry</translation>
+    </message>
+    <message>
+        <source>消去ブロック情報問い合わせ</source>
+        <translation>Erase block inquiry</translation>
+    </message>
+    <message>
+        <source>書き込みサイズ問い合わせ</source>
+        <translation>Programming size inquiry</translation>
+    </message>
+    <message>
+        <source>データ領域有無問い合わせ</source>
+        <translation>Data area presence inquiry</translation>
+    </message>
+    <message>
+        <source>データ領域情報問い合わせ</source>
+        <translation>Data area inquiry</translation>
+    </message>
+    <message>
+        <source>新ビットレート選択</source>
+        <translation>New bit rate selection</translation>
+    </message>
+    <message>
+        <source>書き込み消去ステータス遷移</source>
+        <translation>Go to program/erase state</translation>
+    </message>
+    <message>
+        <source>ブートプログラムステータス問い合わせ</source>
+        <translation>Boot program status inquiry</translation>
+    </message>
+    <message>
+        <source>ID コードチェック</source>
+        <translation>ID code check</translation>
+    </message>
+    <message>
+        <source>ユーザブート領域書き込み選択</source>
+        <translation>Select user boot area for programming</translation>
+    </message>
+    <message>
+        <source>ユーザ領域書き込み選択</source>
+        <translation>Select user area for programming</translation>
+    </message>
+    <message>
+        <source>256バイト書き込み</source>
+        <translation>256-byte programming</translation>
+    </message>
+    <message>
+        <source>消去選択</source>
+        <translation>Select erasure</translation>
+    </message>
+    <message>
+        <source>ブロック消去</source>
+        <translation>Block erase</translation>
+    </message>
+    <message>
+        <source>メモリリード</source>
+        <translation>Memory read</translation>
+    </message>
+    <message>
+        <source>ユーザブート領域サムチェック</source>
+        <translation>User boot area checksum</translation>
+    </message>
+    <message>
+        <source>ユーザ領域サムチェック</source>
+        <translation>User area checksum</translation>
+    </message>
+    <message>
+        <source>データ領域チェックサム</source>
+        <translation>Data area checksum</translation>
+    </message>
+    <message>
+        <source>ユーザブート領域ブランクチェック</source>
+        <translation>User boot area blank check</translation>
+    </message>
+    <message>
+        <source>ユーザ領域ブランクチェック</source>
+        <translation>User area blank check</translation>
+    </message>
+    <message>
+        <source>リードロックビットステータス</source>
+        <translation>Read lock bit status</translation>
+    </message>
+    <message>
+        <source>ロックビットプログラム</source>
+        <translation>Program lock bit</translation>
+    </message>
+    <message>
+        <source>ロックビット有効</source>
+        <translation>Enable lock bits</translation>
+    </message>
+    <message>
+        <source>ロックビット無効</source>
+        <translation>Disable lock bits</translation>
+    </message>
+    <message>
+        <source>ステータスリード</source>
+        <translation>Read status</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>Version information</translation>
+    </message>
+    <message>
+        <source>全イレーズ</source>
+        <translation>Erase all</translation>
+    </message>
+    <message>
+        <source>ステータスクリア</source>
+        <translation>Clear status</translation>
+    </message>
+    <message>
+        <source>ＩＤチェック</source>
+        <translation>ID check</translation>
+    </message>
+    <message>
+        <source>プログラムモードへ移行</source>
+        <translation>Go to program mode</translation>
+    </message>
+    <message>
+        <source>リスタート</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>CRC計算</source>
+        <translation>CRC calculation</translation>
+    </message>
+    <message>
+        <source>コマンドチェック</source>
+        <translation>Command check</translation>
+    </message>
+    <message>
+        <source>Romバージョン取得</source>
+        <translation>Get ROM version</translation>
+    </message>
+    <message>
+        <source>Bootモードへ</source>
+        <translation>To boot mode</translation>
+    </message>
+    <message>
+        <source>初期化</source>
+        <translation>Initialise</translation>
+    </message>
+    <message>
+        <source>工場出荷時設定取得</source>
+        <translation>Get factory settings</translation>
+    </message>
+    <message>
+        <source>工場出荷時設定</source>
+        <translation>Restore factory settings</translation>
+    </message>
+    <message>
+        <source>パワー値の取得</source>
+        <translation>Get power value</translation>
+    </message>
+</context>
+<context>
+    <name>PortAccess</name>
+    <message>
+        <source>sudo systemctl stop ModemManager で止めるか、udev ルール ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; でこのデバイスを対象外にしてください。</source>
+        <translation>Stop it with sudo systemctl stop ModemManager, or exclude this device with the udev rule ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot;.</translation>
+    </message>
+    <message>
+        <source>このプログラム自身が使用中です。</source>
+        <translation>is in use by this program itself.</translation>
+    </message>
+    <message>
+        <source>ModemManager (PID %1) が使用中です。</source>
+        <translation>is in use by ModemManager (PID %1). </translation>
+    </message>
+    <message>
+        <source>%1 (PID %2) が使用中です。%1 を終了してください。</source>
+        <translation>is in use by %1 (PID %2). Quit %1.</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイル %2 を作成できません。%3 に書き込めるか確認してください。</source>
+        <translation>Cannot create the lock file %2 for %1. Check that %3 can be written to.</translation>
+    </message>
+    <message>
+        <source>%1 は他のプログラムが使用中です (ロックファイル %2)。</source>
+        <translation>%1 is in use by another program (lock file %2).</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイル %2 が残っています (PID %3 のプロセスはもうありません)。削除してください: sudo rm %2</source>
+        <translation>The lock file %2 of %1 was left behind (process PID %3 no longer exists). Delete it: sudo rm %2</translation>
+    </message>
+    <message>
+        <source>%1 は</source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 は他のプログラムが使用中です。多くの場合 ModemManager です: </source>
+        <translation>%1 is in use by another program, most often ModemManager: </translation>
+    </message>
+    <message>
+        <source>%1 グループに参加してください: sudo usermod -aG %1 $USER の後、ログインし直してください。</source>
+        <translation>Join the group %1: run sudo usermod -aG %1 $USER, then log in again.</translation>
+    </message>
+    <message>
+        <source>%1 を開く権限がありません。</source>
+        <translation>No permission to open %1. </translation>
+    </message>
+    <message>
+        <source>ユーザー %1 は %2 グループに登録済みですが、このログインにはまだ反映されていません。ログアウトしてログインし直してください。</source>
+        <translation>User %1 is in the group %2, but this login session does not have it yet. Log out and log in again.</translation>
+    </message>
+    <message>
+        <source>所有者 %1、グループ %2、モード %3 では読み書きできません。管理者にデバイスの権限を確かめてもらってください。</source>
+        <translation>With owner %1, group %2 and mode %3 it cannot be read and written. Ask an administrator to check the device&apos;s permissions.</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。アダプタが外されたか、名前が変わりました。接続を確かめてください。</source>
+        <translation>%1 is not there. The adapter was unplugged or its name changed. Check the connection.</translation>
+    </message>
+    <message>
+        <source>%1 が応答しません (入出力エラー)。アダプタを挿し直してください。</source>
+        <translation>%1 does not respond (input/output error). Plug the adapter in again.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません (エラー %2: %3)。</source>
+        <translation>Cannot open %1 (error %2: %3).</translation>
+    </message>
+    <message>
+        <source>%1 のロックファイルを置けるフォルダーがありません。%2 のどれかに書き込めるようにしてください。</source>
+        <translation>There is no folder for the lock file of %1. Make one of %2 writable.</translation>
+    </message>
+    <message>
+        <source>%1 はシリアルポートではありません。</source>
+        <translation>%1 is not a serial port.</translation>
+    </message>
+    <message>
+        <source>%1 を開けませんでした (%2)。もう一度試してください。</source>
+        <translation>Could not open %1 (%2). Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>QtMessageBox</name>
+    <message>
+        <source>はい(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+</context>
+<context>
+    <name>TFlashWrRXCont</name>
+    <message>
+        <source>対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。</source>
+        <translation>This R/W module is not supported. Use the tool made for your R/W.</translation>
+    </message>
+    <message>
+        <source>R/Wモジュールが見つかりませんでした。</source>
+        <translation>No R/W module was found.</translation>
+    </message>
+    <message>
+        <source>%1がオープン出来ません!!
+
+</source>
+        <translation>Cannot open %1!!
+
+</translation>
+    </message>
+    <message>
+        <source>  ポートを及びパラメータ設定を再確認してください。</source>
+        <translation>  Check the port and its parameter settings again.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSequence</name>
+    <message>
+        <source>書込設定中...</source>
+        <translation>Preparing to write...</translation>
+    </message>
+    <message>
+        <source>ID照合中...</source>
+        <translation>Checking ID...</translation>
+    </message>
+    <message>
+        <source>イレース中...</source>
+        <translation>Erasing...</translation>
+    </message>
+    <message>
+        <source>ライト中...</source>
+        <translation>Writing...</translation>
+    </message>
+    <message>
+        <source>ベリファイ中...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>ソフトを終了し、R/Wの電源を入れ直してください。</source>
+        <translation>Quit the tool and switch the R/W off and on again.</translation>
+    </message>
+    <message>
+        <source>再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを行ってください。</source>
+        <translation>Start the tool again, tick [Re-write] and write once more.</translation>
+    </message>
+    <message>
+        <source>再度ソフトを起動し、もう一度書き込みを行ってください。</source>
+        <translation>Start the tool again and write once more.</translation>
+    </message>
+    <message>
+        <source>R/Wの接続、設定を確認してください。</source>
+        <translation>Check the R/W&apos;s connection and settings.</translation>
+    </message>
+    <message>
+        <source>アクセス設定ファイル（%1）のコードが正しいか確認してください。</source>
+        <translation>Check that the codes in the access settings file (%1) are correct.</translation>
+    </message>
+    <message>
+        <source>書き込み中は、電源を切らないでください</source>
+        <translation>Do not switch the power off while writing</translation>
+    </message>
+    <message>
+        <source>書き込み開始...</source>
+        <translation>Starting to write...</translation>
+    </message>
+    <message>
+        <source>ボーレート変更中...</source>
+        <translation>Changing the baud rate...</translation>
+    </message>
+    <message>
+        <source>IFB再書込設定中...</source>
+        <translation>Setting up the IFB for re-writing...</translation>
+    </message>
+    <message>
+        <source>再書込設定</source>
+        <translation>Re-write setup</translation>
+    </message>
+    <message>
+        <source>しばらくお待ちください。</source>
+        <translation>Please wait.</translation>
+    </message>
+    <message>
+        <source>IFB設定復元中...</source>
+        <translation>Restoring the IFB settings...</translation>
+    </message>
+    <message>
+        <source>設定復元</source>
+        <translation>Restoring settings</translation>
+    </message>
+    <message>
+        <source>ボーレート復元中...</source>
+        <translation>Restoring the baud rate...</translation>
+    </message>
+    <message>
+        <source>アップデートが正常に終了しました</source>
+        <translation>The update finished successfully</translation>
+    </message>
+    <message>
+        <source>アップデートに失敗しました</source>
+        <translation>The update failed</translation>
+    </message>
+    <message>
+        <source>ID照合</source>
+        <translation>ID check</translation>
+    </message>
+    <message>
+        <source>イレース</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>ライト</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>ベリファイ</source>
+        <translation>Verify</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::PortCheckDialog</name>
+    <message>
+        <source>可</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>不可</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>ポートの確認</source>
+        <translation>Port check</translation>
+    </message>
+    <message>
+        <source>ポート</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>デバイス</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>説明</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>シリアル番号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>アクセス</source>
+        <translation>Access</translation>
+    </message>
+    <message>
+        <source>理由と対処</source>
+        <translation>Reason and remedy</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>シリアルデバイスがありません</source>
+        <translation>No serial devices</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TAboutBox</name>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation>Version Information</translation>
+    </message>
+    <message>
+        <source>NV7ファームウェアアップデートツール</source>
+        <translation>NV7 Firmware Update Tool</translation>
+    </message>
+    <message>
+        <source>NV7X-K505 ファームウェア更新用</source>
+        <translation>For updating the NV7X-K505 firmware</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TConfErrDlg</name>
+    <message>
+        <source>書き込みに失敗した場合</source>
+        <translation>If writing failed</translation>
+    </message>
+    <message>
+        <source>&#x3000;・上のチェックボックスにチェックをいれる</source>
+        <translation>  - tick the check box above</translation>
+    </message>
+    <message>
+        <source>&#x3000;・R/Wの電源を入れ直す</source>
+        <translation>  - switch the R/W off and on again</translation>
+    </message>
+    <message>
+        <source>&#x3000;・再度書き込みを行う</source>
+        <translation>  - write again</translation>
+    </message>
+    <message>
+        <source>ベリファイに失敗した場合</source>
+        <translation>If verifying failed</translation>
+    </message>
+    <message>
+        <source>&#x3000;・上のチェックボックスにチェックをいれない</source>
+        <translation>  - leave the check box above unticked</translation>
+    </message>
+    <message>
+        <source>書き込みエラー時の設定</source>
+        <translation>Settings for Write Errors</translation>
+    </message>
+    <message>
+        <source>再書き込みを行う</source>
+        <translation>Re-write</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TConfigDlg</name>
+    <message>
+        <source>環境設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>マイコン設定</source>
+        <translation>Microcontroller</translation>
+    </message>
+    <message>
+        <source>プログラム設定</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>マイコン</source>
+        <translation>Microcontroller</translation>
+    </message>
+    <message>
+        <source>ROMサイズ</source>
+        <translation>ROM size</translation>
+    </message>
+    <message>
+        <source>入力周波数</source>
+        <translation>Input frequency</translation>
+    </message>
+    <message>
+        <source>逓倍比１</source>
+        <translation>Multiplication ratio 1</translation>
+    </message>
+    <message>
+        <source>逓倍比２</source>
+        <translation>Multiplication ratio 2</translation>
+    </message>
+    <message>
+        <source>通信スピード</source>
+        <translation>Communication speed</translation>
+    </message>
+    <message>
+        <source>リセット後の待ち時間</source>
+        <translation>Wait after reset</translation>
+    </message>
+    <message>
+        <source>R/Wスピード</source>
+        <translation>R/W speed</translation>
+    </message>
+    <message>
+        <source>デバッグ表示</source>
+        <translation>Debug display</translation>
+    </message>
+    <message>
+        <source>デバッグ用表示</source>
+        <translation>Show debug information</translation>
+    </message>
+    <message>
+        <source>送信ログの表示</source>
+        <translation>Show sent data in the log</translation>
+    </message>
+    <message>
+        <source>受信ログの表示</source>
+        <translation>Show received data in the log</translation>
+    </message>
+    <message>
+        <source>User&#x3000;Bootモード時</source>
+        <translation>In user boot mode</translation>
+    </message>
+    <message>
+        <source>初期化</source>
+        <translation>Initialise</translation>
+    </message>
+    <message>
+        <source>初期化（ScanMode&#x3000;J717QS）</source>
+        <translation>Initialise (ScanMode J717QS)</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TConfirm1Dlg</name>
+    <message>
+        <source>マイコンへの書き込み</source>
+        <translation>Writing to the Microcontroller</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TGuage1Dlg</name>
+    <message>
+        <source>変換実行中</source>
+        <translation>Converting</translation>
+    </message>
+    <message>
+        <source>しばらくお待ちください</source>
+        <translation>Please wait</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TOpenCom1Dlg</name>
+    <message>
+        <source>ダイアログ</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>COMポート</source>
+        <translation>COM port</translation>
+    </message>
+    <message>
+        <source>ポートの確認...</source>
+        <translation>Check ports...</translation>
+    </message>
+    <message>
+        <source>再書込み設定...</source>
+        <translation>Re-write settings...</translation>
+    </message>
+    <message>
+        <source>書込スピード</source>
+        <translation>Write speed</translation>
+    </message>
+    <message>
+        <source>シリアルポートが見つかりません。
+R/Wを接続してから［再確認］を押してください。</source>
+        <translation>No serial port was found.
+Connect the R/W, then press [Check again].</translation>
+    </message>
+    <message>
+        <source>再確認</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>シリアルポートのオープン［再書込みモード］</source>
+        <translation>Open Serial Port [Re-write Mode]</translation>
+    </message>
+    <message>
+        <source>シリアルポートのオープン</source>
+        <translation>Open Serial Port</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TPopformDlg</name>
+    <message>
+        <source>電源再投入</source>
+        <translation>Power Cycle</translation>
+    </message>
+    <message>
+        <source>R/Wの電源を入れ直してください。</source>
+        <translation>Switch the R/W off and on again.</translation>
+    </message>
+    <message>
+        <source>電源再投入後OKを押してください。</source>
+        <translation>After switching it on again, press OK.</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TPortSetDlg</name>
+    <message>
+        <source>COMポートの設定</source>
+        <translation>COM Port Settings</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>ポートの確認...</source>
+        <translation>Check ports...</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TRXProgAppForm</name>
+    <message>
+        <source>ファームアップデート</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>NV7 ファームウェアアップデート</source>
+        <translation>NV7 Firmware Update</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>ファーム(&amp;E)</source>
+        <translation>Firmwar&amp;e</translation>
+    </message>
+    <message>
+        <source>アップデート</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>バージョン情報(&amp;A)...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source>コマンド</source>
+        <translation>Commands</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>環境設定...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <source>COMポートの設定...</source>
+        <translation>COM port settings...</translation>
+    </message>
+    <message>
+        <source>クリア</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>書込</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>ログを保存...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>ログをコピー</source>
+        <translation>Copy log</translation>
+    </message>
+    <message>
+        <source>%1中</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>ログファイル (*.log);;すべてのファイル (*)</source>
+        <translation>Log files (*.log);;All files (*)</translation>
+    </message>
+</context>
+</TS>
