@@ -85,16 +85,30 @@ const char kUsage[] =
     "  --version         show the program's name and version\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
-    "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n";
+    "link, write --flash-out and --state, print the device time (below), exit 0.\n"
+    "SIGUSR1: power cycle the R/W. SIGUSR2: print the device time so far, the time\n"
+    "the R/W kept the host waiting for its replies, as one line\n"
+    "\"device time: erase S s, program S s, other S s\".\n";
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t powerCycleRequested = 0;
+volatile sig_atomic_t deviceTimeRequested = 0;
 
 void onStop(int) {
     stopRequested = 1;
 }
 void onPowerCycle(int) {
     powerCycleRequested = 1;
+}
+void onDeviceTime(int) {
+    deviceTimeRequested = 1;
+}
+
+void printDeviceTime(const nv7sim::DeviceTime& time) {
+    char line[160];
+    std::snprintf(line, sizeof line, "device time: erase %.6f s, program %.6f s, other %.6f s",
+                  time.eraseMicros / 1e6, time.programMicros / 1e6, time.otherMicros / 1e6);
+    std::cout << line << std::endl;
 }
 
 struct Options {
@@ -264,6 +278,10 @@ class Simulator {
                 powerCycleRequested = 0;
                 model_.powerCycle(now());
             }
+            if (deviceTimeRequested) {
+                deviceTimeRequested = 0;
+                printDeviceTime(model_.deviceTime());
+            }
             waitForTraffic();
             exchange();
             if (model_.lineDropped() && terminal_.master >= 0)
@@ -274,32 +292,38 @@ class Simulator {
     }
 
   private:
-    std::uint64_t now() const {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+    std::uint64_t now() const { return nowMicros() / 1000; }
+    // Bytes are timed in microseconds: a clock in whole milliseconds would
+    // hand every reply over up to a millisecond late, and the host would
+    // carry the blame in the benchmark.
+    std::uint64_t nowMicros() const {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                               std::chrono::steady_clock::now() - start_)
                                               .count());
     }
 
     void waitForTraffic() {
-        int timeout = 50;  // bounded, so signals and the state file are looked after
-        std::optional<std::uint64_t> next = model_.nextOutputTime();
+        // Bounded, so signals and the state file are looked after.
+        std::uint64_t timeout = 50'000;
+        std::optional<std::uint64_t> next = model_.nextOutputMicros();
         if (auto handOver = line_.nextHandOverMicros()) {
-            const std::uint64_t ms = (*handOver + 999) / 1000;
-            if (!next || ms < *next)
-                next = ms;
+            if (!next || *handOver < *next)
+                next = handOver;
         }
         if (next) {
-            std::uint64_t t = now();
-            timeout = *next <= t ? 0 : static_cast<int>(std::min<std::uint64_t>(*next - t, 50));
+            const std::uint64_t t = nowMicros();
+            timeout = *next <= t ? 0 : std::min<std::uint64_t>(*next - t, timeout);
         }
+        const timespec limit{static_cast<time_t>(timeout / 1'000'000),
+                             static_cast<long>(timeout % 1'000'000) * 1000};
         pollfd fd{terminal_.master, POLLIN, 0};
         if (!pending_.empty())
             fd.events |= POLLOUT;
         if (terminal_.master < 0) {
-            poll(nullptr, 0, timeout);
+            ppoll(nullptr, 0, &limit, nullptr);
             return;
         }
-        poll(&fd, 1, timeout);
+        ppoll(&fd, 1, &limit, nullptr);
     }
 
     void exchange() {
@@ -310,12 +334,12 @@ class Simulator {
             ssize_t n = read(terminal_.master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
-                             now());
+            model_.hostWriteMicros(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
+                                   nowMicros());
         }
-        const std::uint64_t t = now();
-        line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
-        auto bytes = line_.handOver(t * 1000);
+        const std::uint64_t t = nowMicros();
+        line_.arrive(model_.hostReadTimedMicros(hostSpeed(terminal_.slave), t));
+        auto bytes = line_.handOver(t);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         while (!pending_.empty()) {
             std::vector<std::uint8_t> chunk(pending_.begin(), pending_.end());
@@ -354,6 +378,7 @@ class Simulator {
         keepState(true);
         if (!options_.flashOut.empty())
             writeFile(options_.flashOut, model_.flash());
+        printDeviceTime(model_.deviceTime());
     }
 
     Options options_;
@@ -373,6 +398,8 @@ void installSignals() {
     sigaction(SIGTERM, &action, nullptr);
     action.sa_handler = onPowerCycle;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = onDeviceTime;
+    sigaction(SIGUSR2, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
