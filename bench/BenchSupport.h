@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <optional>
+
+#include "bench/UpdateLimit.h"
 
 namespace nv7bench {
 
@@ -37,6 +40,9 @@ class SimProcess {
     SimProcess(const QString& program, const QStringList& arguments, QString& problem);
     ~SimProcess();
     QString link() const { return link_; }
+    // Asks the simulator for its device time so far (SIGUSR2); nothing when
+    // no answer came within a few seconds.
+    std::optional<DeviceSeconds> deviceTime();
 
   private:
     QTemporaryDir dir_;
