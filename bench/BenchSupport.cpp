@@ -1,6 +1,7 @@
 #include "bench/BenchSupport.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -33,6 +34,12 @@ QString fixed(double value, int decimals) {
 
 double secondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
+}
+
+bool raisePriority() {
+    sched_param parameter{};
+    parameter.sched_priority = 1;
+    return sched_setscheduler(0, SCHED_RR, &parameter) == 0;
 }
 
 QString programDirectory() {

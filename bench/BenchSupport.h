@@ -50,6 +50,10 @@ class SimProcess {
     QString link_;
 };
 
+// Real-time round-robin priority 1 for this process and the children it
+// starts from now on; false when the system does not permit it.
+bool raisePriority();
+
 // The directory nv7bench lives in, where the other programs are built.
 QString programDirectory();
 

@@ -34,13 +34,17 @@ namespace {
 
 const char kUsage[] =
     "usage: nv7bench update [--runs N] [--boot-speed BPS] [--access FILE] [--log]\n"
+    "                       [--no-priority]\n"
     "Updates nv7sim --pace with the embedded firmware in this process, as\n"
     "nv7update-cli update --yes does, and prints the update's wall time, its limit\n"
     "(the sequence's sleeps and expired reply limits, the wire time of every byte at\n"
     "the port's speed of the moment and the simulator's device time) and their ratio;\n"
     "then runs nv7update-cli\n"
     "update --yes against a fresh nv7sim for its CPU time and peak resident memory.\n"
-    "  --boot-speed BPS  boot-mode bit rate (default 19200)";
+    "  --boot-speed BPS  boot-mode bit rate (default 19200)\n"
+    "  --no-priority     run at normal priority; by default this process, nv7sim and\n"
+    "                    nv7update-cli run at real-time priority 1 (SCHED_RR) when\n"
+    "                    permitted, so other work on the machine does not delay them";
 
 constexpr std::uint8_t kPort = 99;  // found through NV7UPDATE_PORTS, clear of real ports
 constexpr std::uint8_t kStx = 0x02;
@@ -51,6 +55,7 @@ struct UpdateOptions {
     std::int32_t bootSpeed = 19200;
     QString access = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
     bool log = false;
+    bool priority = true;
 };
 
 // The system clock, keeping account of the fixed waits that the sequence and
@@ -226,6 +231,8 @@ std::optional<UpdateOptions> parseUpdateOptions(const QStringList& arguments) {
             options.access = arguments[++i];
         else if (arg == QLatin1String("--log"))
             options.log = true;
+        else if (arg == QLatin1String("--no-priority"))
+            options.priority = false;
         else
             return std::nullopt;
         if (!ok || options.runs < 1 || options.bootSpeed <= 0)
@@ -273,6 +280,13 @@ int runUpdateBench(const QStringList& arguments) {
         printError(QString::fromLatin1(kUsage));
         return 2;
     }
+    // The children inherit the policy: the simulator stands for a device with
+    // a processor of its own, and the figure asked for is what the tool's
+    // code adds, not how long a busy machine keeps it from running.
+    print(options->priority && raisePriority()
+              ? QStringLiteral("scheduling: real-time priority 1 (SCHED_RR) for this process, "
+                               "nv7sim and nv7update-cli")
+              : QStringLiteral("scheduling: normal priority"));
     for (int run = 1; run <= options->runs; ++run) {
         QStringList log;
         const std::optional<UpdateFigures> figures = runInProcess(*options, log);
