@@ -292,38 +292,32 @@ class Simulator {
     }
 
   private:
-    std::uint64_t now() const { return nowMicros() / 1000; }
-    // Bytes are timed in microseconds: a clock in whole milliseconds would
-    // hand every reply over up to a millisecond late, and the host would
-    // carry the blame in the benchmark.
-    std::uint64_t nowMicros() const {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+    std::uint64_t now() const {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now() - start_)
                                               .count());
     }
 
     void waitForTraffic() {
-        // Bounded, so signals and the state file are looked after.
-        std::uint64_t timeout = 50'000;
-        std::optional<std::uint64_t> next = model_.nextOutputMicros();
+        int timeout = 50;  // bounded, so signals and the state file are looked after
+        std::optional<std::uint64_t> next = model_.nextOutputTime();
         if (auto handOver = line_.nextHandOverMicros()) {
-            if (!next || *handOver < *next)
-                next = handOver;
+            const std::uint64_t ms = (*handOver + 999) / 1000;
+            if (!next || ms < *next)
+                next = ms;
         }
         if (next) {
-            const std::uint64_t t = nowMicros();
-            timeout = *next <= t ? 0 : std::min<std::uint64_t>(*next - t, timeout);
+            std::uint64_t t = now();
+            timeout = *next <= t ? 0 : static_cast<int>(std::min<std::uint64_t>(*next - t, 50));
         }
-        const timespec limit{static_cast<time_t>(timeout / 1'000'000),
-                             static_cast<long>(timeout % 1'000'000) * 1000};
         pollfd fd{terminal_.master, POLLIN, 0};
         if (!pending_.empty())
             fd.events |= POLLOUT;
         if (terminal_.master < 0) {
-            ppoll(nullptr, 0, &limit, nullptr);
+            poll(nullptr, 0, timeout);
             return;
         }
-        ppoll(&fd, 1, &limit, nullptr);
+        poll(&fd, 1, timeout);
     }
 
     void exchange() {
@@ -334,12 +328,12 @@ class Simulator {
             ssize_t n = read(terminal_.master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            model_.hostWriteMicros(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
-                                   nowMicros());
+            model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
+                             now());
         }
-        const std::uint64_t t = nowMicros();
-        line_.arrive(model_.hostReadTimedMicros(hostSpeed(terminal_.slave), t));
-        auto bytes = line_.handOver(t);
+        const std::uint64_t t = now();
+        line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
+        auto bytes = line_.handOver(t * 1000);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         while (!pending_.empty()) {
             std::vector<std::uint8_t> chunk(pending_.begin(), pending_.end());
