@@ -57,8 +57,8 @@ class DeviceModel {
     // When something next happens on the line: a byte due to the host or a
     // host byte reaching the device. Call hostRead then.
     std::optional<std::uint64_t> nextOutputTime() const;
-    // The same three in microseconds, for a caller whose clock is finer
-    // than the model's bytes (nv7sim on the real clock).
+    // The same three in microseconds, which the millisecond calls go
+    // through; for a caller whose clock is finer than a byte's time.
     void hostWriteMicros(const std::uint8_t* data, std::size_t count, std::uint32_t hostBaud,
                          std::uint64_t nowMicros);
     std::vector<ArrivedByte> hostReadTimedMicros(std::uint32_t hostBaud, std::uint64_t nowMicros);
