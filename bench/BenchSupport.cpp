@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +36,12 @@ double secondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) 
     return std::chrono::duration<double>(to - from).count();
 }
 
+bool raisePriority() {
+    sched_param parameter{};
+    parameter.sched_priority = 1;
+    return sched_setscheduler(0, SCHED_RR, &parameter) == 0;
+}
+
 QString programDirectory() {
     return QCoreApplication::applicationDirPath();
 }
@@ -55,6 +63,23 @@ SimProcess::SimProcess(const QString& program, const QStringList& arguments, QSt
         QString::fromUtf8(process_.readLine()).trimmed() != QStringLiteral("ready ") + link_) {
         problem = QStringLiteral("nv7sim did not report its link");
     }
+}
+
+std::optional<DeviceSeconds> SimProcess::deviceTime() {
+    if (process_.state() != QProcess::Running)
+        return std::nullopt;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGUSR2);
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::seconds(3);
+    while (SteadyClock::now() < deadline) {
+        if (!process_.canReadLine()) {
+            process_.waitForReadyRead(100);
+            continue;
+        }
+        if (std::optional<DeviceSeconds> time =
+                parseDeviceTime(QString::fromUtf8(process_.readLine())))
+            return time;
+    }
+    return std::nullopt;
 }
 
 SimProcess::~SimProcess() {

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <optional>
+
+#include "bench/UpdateLimit.h"
 
 namespace nv7bench {
 
@@ -37,12 +40,19 @@ class SimProcess {
     SimProcess(const QString& program, const QStringList& arguments, QString& problem);
     ~SimProcess();
     QString link() const { return link_; }
+    // Asks the simulator for its device time so far (SIGUSR2); nothing when
+    // no answer came within a few seconds.
+    std::optional<DeviceSeconds> deviceTime();
 
   private:
     QTemporaryDir dir_;
     QProcess process_;
     QString link_;
 };
+
+// Real-time round-robin priority 1 for this process and the children it
+// starts from now on; false when the system does not permit it.
+bool raisePriority();
 
 // The directory nv7bench lives in, where the other programs are built.
 QString programDirectory();

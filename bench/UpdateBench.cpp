@@ -1,7 +1,8 @@
 // nv7bench update: a whole normal-mode update of the embedded firmware into
 // nv7sim --pace, run in this process the way nv7update-cli runs it, set
-// against its limit: the sequence's fixed waits plus the wire time of every
-// byte that crossed the port. Then the same update by nv7update-cli itself,
+// against its limit: the sequence's fixed waits, the wire time of every byte
+// that crossed the port and the time the simulated device spent before its
+// replies (nv7sim's own account). Then the same update by nv7update-cli itself,
 // for the CPU time and peak memory that the kernel accounts to it.
 #include <QCoreApplication>
 #include <QDir>
@@ -33,24 +34,28 @@ namespace {
 
 const char kUsage[] =
     "usage: nv7bench update [--runs N] [--boot-speed BPS] [--access FILE] [--log]\n"
+    "                       [--no-priority]\n"
     "Updates nv7sim --pace with the embedded firmware in this process, as\n"
     "nv7update-cli update --yes does, and prints the update's wall time, its limit\n"
-    "(the sequence's sleeps and expired reply limits plus the wire time of every byte\n"
-    "at the port's speed of the moment) and their ratio; then runs nv7update-cli\n"
+    "(the sequence's sleeps and expired reply limits, the wire time of every byte at\n"
+    "the port's speed of the moment and the simulator's device time) and their ratio;\n"
+    "then runs nv7update-cli\n"
     "update --yes against a fresh nv7sim for its CPU time and peak resident memory.\n"
-    "  --boot-speed BPS  boot-mode bit rate (default 19200)";
+    "  --boot-speed BPS  boot-mode bit rate (default 19200)\n"
+    "  --no-priority     run at normal priority; by default this process, nv7sim and\n"
+    "                    nv7update-cli run at real-time priority 1 (SCHED_RR) when\n"
+    "                    permitted, so other work on the machine does not delay them";
 
 constexpr std::uint8_t kPort = 99;  // found through NV7UPDATE_PORTS, clear of real ports
-// An R/W command that nobody answers costs the R/W reply limit of the link
-// layer (its kReplyLimitMs): the interface-board restart without a board.
-constexpr double kRwReplyLimitSeconds = 1.0;
 constexpr std::uint8_t kStx = 0x02;
+constexpr std::uint8_t kUserBootRestart = 0x9D;
 
 struct UpdateOptions {
     int runs = 1;
     std::int32_t bootSpeed = 19200;
     QString access = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
     bool log = false;
+    bool priority = true;
 };
 
 // The system clock, keeping account of the fixed waits that the sequence and
@@ -70,25 +75,24 @@ class SleepCountingClock final : public nv7::Clock {
 
 struct UpdateFigures {
     double wallSeconds = 0;
-    double sleepSeconds = 0;
-    double expiredSeconds = 0;
-    int unanswered = 0;
-    double wireSeconds = 0;
+    UpdateLimit limit;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
-    double limit() const { return sleepSeconds + expiredSeconds + wireSeconds; }
 };
 
-// R/W frames after which nothing came back before the next transmission and
-// that waited out the reply limit: the next transmission came at least that
-// late. (A restart command is not answered either, but its caller only
-// sleeps, and the sleep is counted already.) Each unanswered frame is listed
-// with its time in the run and the time to the next transmission.
-int unansweredRwFrames(const CountingPort& port, SteadyClock::time_point start) {
+// R/W frames, and the user boot program's restart byte (its echo is awaited
+// as long, and the R/W running its firmware does not echo it), after which
+// nothing came back before the next transmission and that waited out the
+// reply limit: the next transmission came at least that late. (The R/W's
+// restart command is not answered either, but its caller only sleeps, and
+// the sleep is counted already.) Each unanswered frame is listed with its
+// time in the run and the time to the next transmission.
+int unansweredFrames(const CountingPort& port, SteadyClock::time_point start) {
     const auto& transfers = port.transfers();
     int count = 0;
     for (std::size_t i = 0; i < transfers.size(); ++i) {
-        if (!transfers[i].sent || transfers[i].first != kStx)
+        const bool restartByte = transfers[i].count == 1 && transfers[i].first == kUserBootRestart;
+        if (!transfers[i].sent || (transfers[i].first != kStx && !restartByte))
             continue;
         const bool answered = i + 1 < transfers.size() && !transfers[i + 1].sent;
         if (answered)
@@ -98,7 +102,7 @@ int unansweredRwFrames(const CountingPort& port, SteadyClock::time_point start) 
                                 : 0.0;
         if (next >= kRwReplyLimitSeconds)
             ++count;
-        print(QStringLiteral("  unanswered R/W frame of %1 bytes at %2 s; next transmission %3 s "
+        print(QStringLiteral("  unanswered frame of %1 bytes at %2 s; next transmission %3 s "
                              "later%4")
                   .arg(transfers[i].count)
                   .arg(fixed(secondsBetween(start, transfers[i].began), 3), fixed(next, 3),
@@ -164,6 +168,7 @@ std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringL
     nv7cli::ConsoleUpdateUi ui(cont, console, pump, true, [] { return std::nullopt; });
     SleepCountingClock clock;
     nv7::ScopedProcessClock scopedClock(clock);
+    const std::optional<DeviceSeconds> deviceBefore = sim.deviceTime();
     port.startCounting();
     const SteadyClock::time_point start = SteadyClock::now();
     const bool ok = nv7::UpdateSequence(cont, console, ui, settings, state).RunUpdate();
@@ -173,12 +178,17 @@ std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringL
         printError(QStringLiteral("NG: the update failed"));
         return std::nullopt;
     }
+    const std::optional<DeviceSeconds> deviceAfter = sim.deviceTime();
+    if (!deviceBefore || !deviceAfter) {
+        printError(QStringLiteral("NG: nv7sim did not report its device time"));
+        return std::nullopt;
+    }
     UpdateFigures figures;
     figures.wallSeconds = secondsBetween(start, end);
-    figures.sleepSeconds = clock.sleptMs / 1000.0;
-    figures.unanswered = unansweredRwFrames(port, start);
-    figures.expiredSeconds = figures.unanswered * kRwReplyLimitSeconds;
-    figures.wireSeconds = port.wireSeconds();
+    figures.limit.sleepSeconds = clock.sleptMs / 1000.0;
+    figures.limit.unanswered = unansweredFrames(port, start);
+    figures.limit.wireSeconds = port.wireSeconds();
+    figures.limit.device = *deviceAfter - *deviceBefore;
     figures.sent = port.sentBytes();
     figures.received = port.receivedBytes();
     return figures;
@@ -221,6 +231,8 @@ std::optional<UpdateOptions> parseUpdateOptions(const QStringList& arguments) {
             options.access = arguments[++i];
         else if (arg == QLatin1String("--log"))
             options.log = true;
+        else if (arg == QLatin1String("--no-priority"))
+            options.priority = false;
         else
             return std::nullopt;
         if (!ok || options.runs < 1 || options.bootSpeed <= 0)
@@ -230,19 +242,25 @@ std::optional<UpdateOptions> parseUpdateOptions(const QStringList& arguments) {
 }
 
 void reportInProcess(int run, const UpdateOptions& options, const UpdateFigures& f) {
-    const double ratio = f.wallSeconds / f.limit();
+    const UpdateLimit& limit = f.limit;
     print(
         QStringLiteral("run %1 (boot %2 bit/s): update %3 s, limit %4 s, ratio %5 (target <= 1.02)")
             .arg(run)
             .arg(options.bootSpeed)
-            .arg(fixed(f.wallSeconds, 3), fixed(f.limit(), 3), fixed(ratio, 4)));
-    print(QStringLiteral("  limit = sleeps %1 s + %2 expired R/W reply limit(s) %3 s + wire %4 s "
+            .arg(fixed(f.wallSeconds, 3), fixed(limit.seconds(), 3),
+                 fixed(limit.ratio(f.wallSeconds), 4)));
+    print(QStringLiteral("  limit = sleeps %1 s + %2 expired reply limit(s) %3 s + wire %4 s "
                          "(%5 bytes sent, %6 received)")
-              .arg(fixed(f.sleepSeconds, 3))
-              .arg(f.unanswered)
-              .arg(fixed(f.expiredSeconds, 3), fixed(f.wireSeconds, 3))
+              .arg(fixed(limit.sleepSeconds, 3))
+              .arg(limit.unanswered)
+              .arg(fixed(limit.expiredSeconds(), 3), fixed(limit.wireSeconds, 3))
               .arg(f.sent)
               .arg(f.received));
+    print(QStringLiteral("          + device %1 s (erase %2 s, program %3 s, other %4 s); "
+                         "host adds %5 s")
+              .arg(fixed(limit.device.total(), 3), fixed(limit.device.erase, 3),
+                   fixed(limit.device.program, 3), fixed(limit.device.other, 3),
+                   fixed(limit.hostSeconds(f.wallSeconds), 3)));
 }
 
 void reportCommandLine(const ChildCost& cost) {
@@ -262,6 +280,13 @@ int runUpdateBench(const QStringList& arguments) {
         printError(QString::fromLatin1(kUsage));
         return 2;
     }
+    // The children inherit the policy: the simulator stands for a device with
+    // a processor of its own, and the figure asked for is what the tool's
+    // code adds, not how long a busy machine keeps it from running.
+    print(options->priority && raisePriority()
+              ? QStringLiteral("scheduling: real-time priority 1 (SCHED_RR) for this process, "
+                               "nv7sim and nv7update-cli")
+              : QStringLiteral("scheduling: normal priority"));
     for (int run = 1; run <= options->runs; ++run) {
         QStringList log;
         const std::optional<UpdateFigures> figures = runInProcess(*options, log);

@@ -250,6 +250,21 @@ QList<PortEntry> PortRegistry::presentPorts() {
 }
 
 std::optional<QString> PortRegistry::pathFor(int number) {
+    // A number keeps its device for the run and the variable names its own,
+    // so neither needs a listing of the system's devices: every open would
+    // pay for one (a hundred milliseconds and more on a busy machine, at each
+    // of an update's reopenings).
+    const PortsVariable variable = parsePortsVariable(qEnvironmentVariable("NV7UPDATE_PORTS"));
+    if (variable.error.isEmpty()) {
+        for (const PortEntry& entry : variable.entries) {
+            if (entry.number == number)
+                return entry.path;
+        }
+        for (const PortEntry& entry : known_) {
+            if (entry.number == number && !entry.fromEnvironment)
+                return entry.path;
+        }
+    }
     refresh();
     if (!environmentError_.isEmpty())
         return std::nullopt;

@@ -85,16 +85,30 @@ const char kUsage[] =
     "  --version         show the program's name and version\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
-    "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n";
+    "link, write --flash-out and --state, print the device time (below), exit 0.\n"
+    "SIGUSR1: power cycle the R/W. SIGUSR2: print the device time so far, the time\n"
+    "the R/W kept the host waiting for its replies, as one line\n"
+    "\"device time: erase S s, program S s, other S s\".\n";
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t powerCycleRequested = 0;
+volatile sig_atomic_t deviceTimeRequested = 0;
 
 void onStop(int) {
     stopRequested = 1;
 }
 void onPowerCycle(int) {
     powerCycleRequested = 1;
+}
+void onDeviceTime(int) {
+    deviceTimeRequested = 1;
+}
+
+void printDeviceTime(const nv7sim::DeviceTime& time) {
+    char line[160];
+    std::snprintf(line, sizeof line, "device time: erase %.6f s, program %.6f s, other %.6f s",
+                  time.eraseMicros / 1e6, time.programMicros / 1e6, time.otherMicros / 1e6);
+    std::cout << line << std::endl;
 }
 
 struct Options {
@@ -264,6 +278,10 @@ class Simulator {
                 powerCycleRequested = 0;
                 model_.powerCycle(now());
             }
+            if (deviceTimeRequested) {
+                deviceTimeRequested = 0;
+                printDeviceTime(model_.deviceTime());
+            }
             waitForTraffic();
             exchange();
             if (model_.lineDropped() && terminal_.master >= 0)
@@ -354,6 +372,7 @@ class Simulator {
         keepState(true);
         if (!options_.flashOut.empty())
             writeFile(options_.flashOut, model_.flash());
+        printDeviceTime(model_.deviceTime());
     }
 
     Options options_;
@@ -373,6 +392,8 @@ void installSignals() {
     sigaction(SIGTERM, &action, nullptr);
     action.sa_handler = onPowerCycle;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = onDeviceTime;
+    sigaction(SIGUSR2, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

@@ -582,6 +582,7 @@ Outcome BootProgram::eraseEverything(std::uint8_t ackCode) {
     Outcome out = ack(ackCode);
     out.workMicros =
         config_.timings.eraseBase + config_.timings.erasePerKiB * (layout::kWindowSize / 1024);
+    out.work = DeviceWork::Erase;
     return out;
 }
 
@@ -601,6 +602,7 @@ Outcome BootProgram::idCode(const std::vector<std::uint8_t>& data) {
             status_ = WaitTransition;
             Outcome miss = fail(IdCodeCheck, IdCodeMismatch);
             miss.workMicros = out.workMicros;
+            miss.work = out.work;
             return miss;
         }
         return fail(IdCodeCheck, IdCodeMismatch);
@@ -653,6 +655,7 @@ Outcome BootProgram::program(const Request& request) {
         state_.flash.program(address, &bytes[5], 256);
         out = ack();
         out.workMicros = config_.timings.program256;
+        out.work = DeviceWork::Program;
         return out;
     }
     programFailed_ = true;
@@ -695,6 +698,7 @@ Outcome BootProgram::eraseBlock(std::uint8_t code, const std::vector<std::uint8_
     state_.flash.setLocked(block->start, block->last(), false);
     Outcome out = ack();
     out.workMicros = config_.timings.eraseBase + config_.timings.erasePerKiB * (block->size / 1024);
+    out.work = DeviceWork::Erase;
     return out;
 }
 

@@ -110,7 +110,11 @@ std::uint64_t DeviceModel::byteMicros() const {
 
 void DeviceModel::hostWrite(const std::uint8_t* data, std::size_t count, std::uint32_t hostBaud,
                             std::uint64_t nowMs) {
-    std::uint64_t now = nowMs * 1000;
+    hostWriteMicros(data, count, hostBaud, nowMs * 1000);
+}
+
+void DeviceModel::hostWriteMicros(const std::uint8_t* data, std::size_t count,
+                                  std::uint32_t hostBaud, std::uint64_t now) {
     advance(now);
     if (dropped_ || hostBaud == 0)
         return;
@@ -132,7 +136,11 @@ std::vector<std::uint8_t> DeviceModel::hostRead(std::uint32_t hostBaud, std::uin
 }
 
 std::vector<ArrivedByte> DeviceModel::hostReadTimed(std::uint32_t hostBaud, std::uint64_t nowMs) {
-    std::uint64_t now = nowMs * 1000;
+    return hostReadTimedMicros(hostBaud, nowMs * 1000);
+}
+
+std::vector<ArrivedByte> DeviceModel::hostReadTimedMicros(std::uint32_t hostBaud,
+                                                          std::uint64_t now) {
     advance(now);
     std::vector<ArrivedByte> bytes;
     std::size_t lost = 0;
@@ -152,15 +160,20 @@ std::vector<ArrivedByte> DeviceModel::hostReadTimed(std::uint32_t hostBaud, std:
 }
 
 std::optional<std::uint64_t> DeviceModel::nextOutputTime() const {
+    const std::optional<std::uint64_t> next = nextOutputMicros();
+    if (!next)
+        return std::nullopt;
+    return (*next + 999) / 1000;
+}
+
+std::optional<std::uint64_t> DeviceModel::nextOutputMicros() const {
     std::optional<std::uint64_t> next;
     if (!output_.empty())
         next = output_.front().atMicros;
     if (!input_.empty() && (!next || input_.front().atMicros < *next)) {
         next = input_.front().atMicros;
     }
-    if (!next)
-        return std::nullopt;
-    return (*next + 999) / 1000;
+    return next;
 }
 
 void DeviceModel::powerCycle(std::uint64_t nowMs) {
@@ -260,7 +273,34 @@ void DeviceModel::handle(Request& request, std::uint64_t atMicros, bool forBoard
             out.reply.size() > fault->cutBytes ? out.reply.size() - fault->cutBytes : 0;
         out.reply.resize(keep);
     }
+    account(out, atMicros, latency + out.workMicros);
     schedule(out, atMicros + latency + out.workMicros);
+}
+
+void DeviceModel::account(const Outcome& out, std::uint64_t requestMicros,
+                          std::uint64_t busyMicros) {
+    if (out.reply.empty())
+        return;
+    // Busy time while an earlier reply still goes out costs the host nothing
+    // beyond that reply's wire time; it is the latency at the start that hides.
+    const std::uint64_t from = std::max(requestMicros, outputFreeMicros_);
+    const std::uint64_t end = requestMicros + busyMicros;
+    if (end <= from)
+        return;
+    const std::uint64_t visible = end - from;
+    const std::uint64_t work = std::min(visible, out.workMicros);
+    switch (out.work) {
+        case DeviceWork::Erase:
+            deviceTime_.eraseMicros += work;
+            break;
+        case DeviceWork::Program:
+            deviceTime_.programMicros += work;
+            break;
+        case DeviceWork::Other:
+            deviceTime_.otherMicros += work;
+            break;
+    }
+    deviceTime_.otherMicros += visible - work;
 }
 
 void DeviceModel::schedule(Outcome& out, std::uint64_t readyMicros) {

@@ -21,6 +21,16 @@ class BootProgram;
 class Firmware;
 class InterfaceBoard;
 
+// The time the host spent waiting on the device: from a request's last byte
+// to its reply's first, while no earlier reply still held the line. Requests
+// that get no reply are left out (the host does not wait on them).
+struct DeviceTime {
+    std::uint64_t eraseMicros = 0;
+    std::uint64_t programMicros = 0;  // 256-byte programming
+    std::uint64_t otherMicros = 0;    // reply latencies, scans, the CRC and the rest
+    std::uint64_t totalMicros() const { return eraseMicros + programMicros + otherMicros; }
+};
+
 // The NV7 R/W K505 as its serial line sees it: the firmware's host protocol,
 // an optional interface board in front, the RX boot programs and the user
 // boot program, the flash and the EEPROM, with the device's own delays.
@@ -47,6 +57,12 @@ class DeviceModel {
     // When something next happens on the line: a byte due to the host or a
     // host byte reaching the device. Call hostRead then.
     std::optional<std::uint64_t> nextOutputTime() const;
+    // The same three in microseconds, which the millisecond calls go
+    // through; for a caller whose clock is finer than a byte's time.
+    void hostWriteMicros(const std::uint8_t* data, std::size_t count, std::uint32_t hostBaud,
+                         std::uint64_t nowMicros);
+    std::vector<ArrivedByte> hostReadTimedMicros(std::uint32_t hostBaud, std::uint64_t nowMicros);
+    std::optional<std::uint64_t> nextOutputMicros() const;
     // Off and on again: flash, EEPROM and saved settings stay, the rest restarts.
     void powerCycle(std::uint64_t nowMs);
     // A line-drop fault fired: the port has gone; nothing passes any more.
@@ -83,6 +99,8 @@ class DeviceModel {
     bool loadState(const std::vector<std::uint8_t>& bytes, std::string* problem);
     // Changes whenever the persistent state changes, so a state file can follow.
     std::uint64_t stateRevision() const { return state_.revision; }
+    // Since construction; power cycles do not reset it.
+    const DeviceTime& deviceTime() const { return deviceTime_; }
 
     // One line per frame: time in ms, direction, bytes in hex; secrets as "**".
     using TraceSink = std::function<void(const std::string& line)>;
@@ -100,6 +118,7 @@ class DeviceModel {
     void deliver(std::uint8_t byte, std::uint64_t atMicros, std::uint32_t baud);
     void handle(Request& request, std::uint64_t atMicros, bool forBoard);
     void schedule(Outcome& out, std::uint64_t readyMicros);
+    void account(const Outcome& out, std::uint64_t requestMicros, std::uint64_t busyMicros);
     void start(Mode mode);
     // The R/W firmware, or the user boot program when nv7sim starts there.
     Mode powerOnMode() const;
@@ -123,6 +142,7 @@ class DeviceModel {
     std::uint64_t deafUntilMicros_ = 0, boardDeafUntilMicros_ = 0;
     std::uint64_t lostUntilMicros_ = 0;  // for grouping lost bytes in the trace
     bool dropped_ = false;
+    DeviceTime deviceTime_;
     TraceSink trace_;
 };
 

@@ -36,11 +36,15 @@ struct Request {
     std::vector<bool> secret;  // bytes never to be shown (codes and their SUM)
 };
 
+// What kept the device busy before it answered, for its account of time.
+enum class DeviceWork { Other, Erase, Program };
+
 // The device's answer to one request and what happens afterwards.
 struct Outcome {
     std::vector<std::uint8_t> reply;
     std::optional<std::size_t> sumIndex;  // the reply's SUM byte, if it has one
     std::uint64_t workMicros = 0;         // time spent before the reply starts
+    DeviceWork work = DeviceWork::Other;  // what workMicros was spent on
     std::optional<std::uint32_t> speedAfterReply;
     std::optional<Mode> restartAfterReply;
     bool restartBoard = false;  // the interface board restarts after its reply

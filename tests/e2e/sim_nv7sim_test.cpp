@@ -142,6 +142,7 @@ class Simulator {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void signal(int number) { kill(pid_, number); }
+    std::string nextLine(int timeoutMs = 3000) { return readLine(timeoutMs); }
 
     std::string link, ready;
 
@@ -280,6 +281,15 @@ TEST(Nv7simE2e, HostFindsTheRwAndRewritesItsFirmware) {
     EXPECT_EQ(line.exchange({0x9D}, 1), Bytes{0x9D});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(versionQuery(line), text("K505V2.00"));
+
+    // 120 blocks of 2 KiB at 10 ms + 2 ms a KiB, 8 blocks at 2 ms; the rest
+    // are reply latencies, blank checks and the CRC.
+    sim.signal(SIGUSR2);
+    const std::string report = sim.nextLine();
+    EXPECT_EQ(report.rfind("device time: erase 1.680000 s, program 0.016000 s, other 0.", 0), 0u)
+        << report;
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(sim.nextLine().rfind("device time: erase 1.680000 s, program 0.016000 s", 0), 0u);
 }
 
 TEST(Nv7simE2e, StopsCleanlyAndAStateFileCarriesTheDeviceAcrossRuns) {

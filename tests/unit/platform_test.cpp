@@ -202,6 +202,25 @@ TEST_F(PortRegistryTest, ADeviceKeepsItsNumberForTheRun) {
     EXPECT_FALSE(registry.pathFor(99));
 }
 
+// Opening a port looks its number up; that must not list every serial
+// device of the system (the update reopens its port several times). A device
+// that appears gets its number at the next listing.
+TEST_F(PortRegistryTest, LookingUpAKnownNumberListsNoDevices) {
+    auto& registry = PortRegistry::instance();
+    registry.resetForTest({device("/dev/ttyUSB1")});
+    EXPECT_EQ(registry.numberFor(QStringLiteral("/dev/ttyUSB1")), 1);
+    // USB0 comes and goes while only known numbers are looked up: no listing
+    // saw it, so it never got a number.
+    registry.setDevicesForTest({device("/dev/ttyUSB0"), device("/dev/ttyUSB1")});
+    EXPECT_EQ(registry.pathFor(2), QStringLiteral("/tmp/sim"));
+    EXPECT_EQ(registry.pathFor(1), QStringLiteral("/dev/ttyUSB1"));
+    registry.setDevicesForTest({device("/dev/ttyUSB1")});
+    EXPECT_FALSE(registry.numberFor(QStringLiteral("/dev/ttyUSB0")));
+    // An unknown number still asks the system.
+    registry.setDevicesForTest({device("/dev/ttyUSB0"), device("/dev/ttyUSB1")});
+    EXPECT_EQ(registry.pathFor(3), QStringLiteral("/dev/ttyUSB0"));
+}
+
 TEST_F(PortRegistryTest, AMalformedVariableLeavesEveryNumberWithoutADevice) {
     auto& registry = PortRegistry::instance();
     registry.resetForTest({device("/dev/ttyUSB0")});

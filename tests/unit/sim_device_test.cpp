@@ -150,6 +150,63 @@ TEST(Device, BootOperationsTakeTheirTimeButStayWellInsideOneSecond) {
     }
 }
 
+// The device's account of the host's waits: each kind of work in its own
+// sum, every reply's latency under "other", and nothing for a wait that an
+// earlier reply, still going out, hides from the host.
+TEST(Device, DeviceTimeCountsTheWaitBeforeEachReplyByItsWork) {
+    struct Case {
+        const char* what;
+        bool bootMode;
+        bool backToBack;  // sent at once rather than each after its reply
+        std::vector<Bytes> requests;
+        std::uint64_t erase, program, other;
+    };
+    const Bytes unit(256, 0x5A);
+    const std::vector<Case> cases = {
+        {"one R/W query", false, false, {rwFrame(0x4F, {0x00})}, 0, 0, 5000},
+        // The second query is in and answered while the first reply, 16
+        // bytes at 19200 bit/s, is still on the line.
+        {"two R/W queries at once",
+         false,
+         true,
+         {rwFrame(0x4F, {0x00}), rwFrame(0x4F, {0x00})},
+         0,
+         0,
+         5000},
+        {"erase a block, then program a unit of it",
+         true,
+         false,
+         {{0x48},
+          bootFrame(0x59, be32(0xFFFC0000)),
+          bootFrame(0x59, be32(0xFFFFFFFF)),
+          {0x43},
+          programFrame(0xFFFC0000, unit)},
+         10000 + 2 * 2000,
+         2000,
+         5 * 1000},
+        {"a status inquiry", true, false, {{0x4F}}, 0, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        Host host(testConfig());
+        if (c.bootMode) {
+            host.enterProgramMode();
+            host.connect();
+        }
+        const nv7sim::DeviceTime before = host.device.deviceTime();
+        for (const Bytes& request : c.requests) {
+            if (c.backToBack)
+                host.send(request);
+            else
+                ASSERT_FALSE(host.exchange(request).empty()) << c.what;
+        }
+        host.wait(1000);
+        const nv7sim::DeviceTime& after = host.device.deviceTime();
+        EXPECT_EQ(after.eraseMicros - before.eraseMicros, c.erase) << c.what;
+        EXPECT_EQ(after.programMicros - before.programMicros, c.program) << c.what;
+        EXPECT_EQ(after.otherMicros - before.otherMicros, c.other) << c.what;
+    }
+}
+
 TEST(Device, BitRateMatchingFollowsTheHostsSpeed) {
     for (std::uint32_t speed : {9600u, 38400u, 115200u}) {
         Host host(testConfig());
