@@ -9,8 +9,9 @@ namespace nv7 {
 struct WindowOptions {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
-    QString capturePath;  // --capture FILE; empty when not given
-    QString error;        // UsageError: what is wrong, for the operator
+    QString capturePath;    // --capture FILE; empty when not given
+    bool engineer = false;  // --engineer: the settings and engineering menus show
+    QString error;          // UsageError: what is wrong, for the operator
 };
 
 // arguments: without the program's name. Qt's own options (-platform, -style,

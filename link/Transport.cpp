@@ -190,7 +190,8 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
     if (!port_->isOpen()) {
         QString reason;
         if (!port_->open(&reason)) {
-            if (messageBox_) {
+            if (messageBox_ && !(searching_ && openErrorShown_)) {
+                openErrorShown_ = searching_;
                 QString text = name + QStringLiteral("がオープン出来ません!!\n\n") +
                                QStringLiteral("  ポートを及びパラメータ設定を再確認してください。");
                 if (!reason.isEmpty())
