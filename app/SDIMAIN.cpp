@@ -414,9 +414,14 @@ void TRXProgAppForm::MnSaveLogClick() {
             header.portDevice = PortRegistry::instance().pathFor(*number).value_or(QString());
     }
     header.savedAt = now;
-    // An empty memo reads as one empty line; the log has none then.
-    const QStringList lines =
-        memo_.lineCount() == 0 ? QStringList() : SPTMemo->toPlainText().split(QLatin1Char('\n'));
+    // A file sent in with a report shows when each step came and how long
+    // the whole took; the memo itself stays as the operator reads it.
+    const QStringList lines = memo_.TimedLines();
+    if (!lines.isEmpty()) {
+        const std::uint64_t seconds = memo_.SpanMs() / 1000;
+        header.duration = seconds < 60 ? tr("%1秒").arg(seconds)
+                                       : tr("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+    }
     QString error;
     if (!WriteLogFile(path, header, lines, error) && messageBox_)
         messageBox_->showMessage(error);
