@@ -1,3 +1,7 @@
+#include <QMenuBar>
+#include <QScreen>
+#include <algorithm>
+
 #include "app/SDIMAIN.h"
 #include "dialogs/OpenCom1.h"
 #include "dialogs/SetPort.h"
@@ -38,7 +42,23 @@ std::int32_t baudRateOfIndex(int index) {
 
 }  // namespace
 
-bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
+// Wide enough for its rows and under the window's menu bar, which it would
+// otherwise cover when centred on a small window.
+void TRXProgAppForm::PlacePortDialog(QDialog& dialog) {
+    const QRect available = screen() ? screen()->availableGeometry()
+                                     : QRect(frameGeometry().topLeft(), QSize(1024, 768));
+    if (auto* open = qobject_cast<TOpenCom1Dlg*>(&dialog))
+        open->FitToEntries(available.width());
+    const int top = menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y() + 4;
+    const int left = frameGeometry().center().x() - dialog.width() / 2;
+    const int x =
+        std::max(available.left(), std::min(left, available.right() + 1 - dialog.width()));
+    const int y =
+        std::max(available.top(), std::min(top, available.bottom() + 1 - dialog.height()));
+    dialog.move(x, y);
+}
+
+bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex, bool cancelCloses) {
     TFlashWrRXCont& link = *controller_;
     // A malformed NV7UPDATE_PORTS empties the list; say why before it shows.
     const QString portsError = PortRegistry::instance().environmentError();
@@ -60,10 +80,12 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex) {
     dialog.SelectPort(link.CommX1().portName());
     dialog.SetSpeedIndex(speedIndexOf(link.FlashWrConfig.BaudRate));
     dialog.BindReWriteMode(&link.ReWriteMode);
+    PlacePortDialog(dialog);
 
     if (dialog.exec() != QDialog::Accepted) {
         portDialogCancelled_ = true;
-        close();
+        if (cancelCloses)
+            close();
         return false;
     }
 

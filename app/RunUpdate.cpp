@@ -17,7 +17,12 @@ class WindowUpdateUi final : public UpdateUi {
 
     void WriteLog(const QString& text, bool force) override { form_.WriteLog(text, force); }
     void ProcessMessages() override { form_.PumpMessages(); }
-    void OpenResultWindow() override { result_ = form_.CreateResultWindow(); }
+    void OpenResultWindow() override {
+        // The image goes first, into the window's size and the log.
+        const QString image = form_.ImageDescription();
+        form_.WriteLog(image, true);
+        result_ = form_.CreateResultWindow(image);
+    }
     void SetResultStatus(const QString& text) override {
         if (result_)
             result_->SetStatus(text);

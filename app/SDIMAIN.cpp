@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Fonts.h"
 #include "dialogs/Popform.h"
+#include "flows/UpdateSequence.h"
 #include "image/EmbeddedImage.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
@@ -84,8 +86,8 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
 
     RequestTimerResolution();
 
-    MnCmd->menuAction()->setVisible(false);
-    MnConfig->menuAction()->setVisible(false);
+    MnCmd->menuAction()->setVisible(services.engineerMenus);
+    MnConfig->menuAction()->setVisible(services.engineerMenus);
     STAddr->hide();
     CGauge1->setValue(0);
 
@@ -195,6 +197,9 @@ void TRXProgAppForm::BuildMenus() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     File1 = subMenu(this, "File1", tr("ファイル(&F)"));
+    MnSearchPort = menuItem(File1, "MnSearchPort", tr("R/Wの再検索(&S)..."));
+    connect(MnSearchPort, &QAction::triggered, this, &TRXProgAppForm::MnSearchPortClick);
+    File1->addSeparator();
     FileExit1 = menuItem(File1, "FileExit1", tr("終了(&X)"));
     connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
     bar->addMenu(File1);
@@ -302,9 +307,10 @@ void TRXProgAppForm::SetDefaults() {
 void TRXProgAppForm::LoadEmbeddedImage() {
     QByteArray bytes;
     QString error;
-    if (readEmbeddedImage(bytes, error))
+    if (readEmbeddedImage(bytes, error)) {
         controller_->CopyRomImage(bytes);
-    else
+        embeddedVersion_ = ImageRomVersion(bytes);
+    } else
         WriteLog(error, true);
 }
 
@@ -325,13 +331,27 @@ void TRXProgAppForm::setGauge(int percent) {
     CGauge1->setValue(percent);
 }
 
-void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total,
+void TRXProgAppForm::setBlockProgress(std::uint64_t /*done*/, std::uint64_t /*total*/,
                                       std::uint64_t busyDone, std::uint64_t busyTotal) {
     const QString step = STTitle->text();
     if (step.isEmpty())
         return;
-    const QString line = blockProgress_.Update(tr("%1中").arg(step), done, total,
-                                               processClock().tickCount(), busyDone, busyTotal);
+    // The blocks that are sent, not the addresses passed: blank ones cost
+    // nothing. The time left runs to the end of the update: a verify by
+    // reading back goes at the write's pace, then the speed is restored.
+    if (step == QCoreApplication::translate("UpdateSequence", "ライト") ||
+        step == QCoreApplication::translate("UpdateSequence", "ベリファイ")) {
+        UpdateSettings settings;
+        settings.ResWaitTime = ResWaitTime;
+        const bool readBack =
+            step == QCoreApplication::translate("UpdateSequence", "ライト") && UserBootMode == 0;
+        blockProgress_.SetRestOfUpdate(readBack ? busyTotal : 0,
+                                       controller_ && controller_->ReWriteMode
+                                           ? 0
+                                           : UpdateSequence::RestorePausesMs(settings));
+    }
+    const QString line = blockProgress_.Update(tr("%1中").arg(step), busyDone, busyTotal,
+                                               processClock().tickCount());
     if (!line.isEmpty())
         StatusBar->showMessage(line);
 }
@@ -394,9 +414,14 @@ void TRXProgAppForm::MnSaveLogClick() {
             header.portDevice = PortRegistry::instance().pathFor(*number).value_or(QString());
     }
     header.savedAt = now;
-    // An empty memo reads as one empty line; the log has none then.
-    const QStringList lines =
-        memo_.lineCount() == 0 ? QStringList() : SPTMemo->toPlainText().split(QLatin1Char('\n'));
+    // A file sent in with a report shows when each step came and how long
+    // the whole took; the memo itself stays as the operator reads it.
+    const QStringList lines = memo_.TimedLines();
+    if (!lines.isEmpty()) {
+        const std::uint64_t seconds = memo_.SpanMs() / 1000;
+        header.duration = seconds < 60 ? tr("%1秒").arg(seconds)
+                                       : tr("%1分%2秒").arg(seconds / 60).arg(seconds % 60);
+    }
     QString error;
     if (!WriteLogFile(path, header, lines, error) && messageBox_)
         messageBox_->showMessage(error);
@@ -434,6 +459,24 @@ void TRXProgAppForm::FormShow() {
     // nothing then.
     if (portDialogCancelled_ || !controller_)
         return;
+    controller_->EvaluateScan(found);
+}
+
+void TRXProgAppForm::MnSearchPortClick() {
+    if (!controller_ || busy_ > 0)
+        return;
+    BusyScope busy(*this);
+    const bool reWriteMode = controller_->ReWriteMode;
+    portDialogCancelled_ = false;
+    const bool found = OpenPortDialog(FlashWrConfig.BpsMode, false);
+    if (!controller_)
+        return;
+    if (portDialogCancelled_) {
+        controller_->ReWriteMode = reWriteMode;
+        return;
+    }
+    // As at start: the commands are on until the search says otherwise.
+    setUpdateCommandsEnabled(true);
     controller_->EvaluateScan(found);
 }
 
@@ -537,6 +580,34 @@ void TRXProgAppForm::LoadDroppedFile(const QString& path) {
     }
     WriteLog(loaded ? QStringLiteral("OK: Read ROM Data") : QStringLiteral("NG: Read ROM Data"),
              true);
+    if (controller_->LastRomFileError == TFlashWrRXCont::RomFileError::UnsupportedExtension) {
+        WriteLog(tr("%1 は読み込めません。読み込めるのは Intel HEX (.HEX) と Motorola "
+                    "S-record (.MOT) のファイルです。")
+                     .arg(QFileInfo(path).fileName()),
+                 true);
+        return;
+    }
+    // What the next update writes, so the operator can check it against the
+    // release notes. A failed load leaves nothing to write.
+    imageFile_ = path;
+    if (loaded) {
+        WriteLog(tr("ファイル: %1  データ: %2 バイト  CRC: %3")
+                     .arg(QFileInfo(path).fileName())
+                     .arg(controller_->RomDataBytes)
+                     .arg(CheckValueText(controller_->RomImageCrc())),
+                 true);
+    }
+}
+
+QString TRXProgAppForm::ImageDescription() {
+    if (!controller_)
+        return QString();
+    const QString crc = CheckValueText(controller_->RomImageCrc());
+    if (!imageFile_.isEmpty())
+        return tr("書込データ: %1  CRC: %2").arg(QFileInfo(imageFile_).fileName(), crc);
+    if (embeddedVersion_.isEmpty())
+        return tr("書込データ: 内蔵ファームウェア  CRC: %1").arg(crc);
+    return tr("書込データ: 内蔵ファームウェア %1  CRC: %2").arg(embeddedVersion_, crc);
 }
 
 // ---- commands ----------------------------------------------------------------------
@@ -550,22 +621,28 @@ void TRXProgAppForm::TB_WriteClick() {
         controller_->ShowLinkMessage();
 }
 
-TConfirm1Dlg* TRXProgAppForm::CreateResultWindow() {
+TConfirm1Dlg* TRXProgAppForm::CreateResultWindow(const QString& image) {
     auto* window = new TConfirm1Dlg(this);
     window->OKBtn->setEnabled(false);
     window->SetStatus(QString());
     window->SetNote(QString());
+    window->SetImage(image);
     window->setEnabled(false);
     window->SetStatusFontSize(18);
     window->adjustSize();
     window->show();
     // Beside the window, not over it: the step title and the gauge are the
     // operator's only view of the progress while the window stands.
+    // On a small screen this window moves up or aside to make room.
     const QScreen* screen = this->screen();
     if (screen) {
         QSize frame = window->frameGeometry().size();
         frame = frame.expandedTo(window->size());
-        window->move(ResultWindowPosition(frameGeometry(), frame, screen->availableGeometry()));
+        const ResultWindowPlace place =
+            ResultWindowPlacement(frameGeometry(), frame, screen->availableGeometry());
+        if (place.owner != frameGeometry().topLeft())
+            move(place.owner);
+        window->move(place.result);
     }
     window->raise();
     PumpMessages();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -49,6 +50,9 @@ struct WindowServices {
     std::function<QString(QWidget* parent, const QString& suggested)> chooseLogFile;
     // Records the link and the log lines (--capture); borrowed, may be null.
     WireCapture* capture = nullptr;
+    // The settings and engineering menus show (--engineer); an operator's
+    // window has only the update.
+    bool engineerMenus = false;
 };
 
 // The main window: log, step title, gauge and the update command; it owns
@@ -74,12 +78,15 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // The update sequence; TB_WriteClick runs it when the link is ready.
     void RunUpdate();
     // The port-open dialog and the search; true when the R/W was found.
-    // Cancelling it closes the window.
-    bool OpenPortDialog(int writeSpeedIndex);
+    // Cancelling it closes the window, unless cancelCloses is false.
+    bool OpenPortDialog(int writeSpeedIndex, bool cancelCloses = true);
     void FormShow();
     // The files of one drop: the first is loaded, the others are ignored.
     void WMDropFiles(const QStringList& files);
     void LoadDroppedFile(const QString& path);
+    // Which image an update writes and its check value: the embedded firmware
+    // with its version, or the loaded file's name.
+    QString ImageDescription();
 
     // Sets every default of the settings and the run state.
     void SetDefaults();
@@ -87,8 +94,10 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void ApplyConfigSettings(const ConfigSettings& settings);
 
     // What RunUpdate needs of the windows around it.
-    // A new result window owned by this one, shown modeless and disabled.
-    TConfirm1Dlg* CreateResultWindow();
+    // A new result window owned by this one, shown modeless and disabled,
+    // naming the image written; placed so that it hides neither the gauge
+    // nor the status bar.
+    TConfirm1Dlg* CreateResultWindow(const QString& image = QString());
     void AskPowerCycle();
     void PlayRing() { sounds_.Play(Sound_ring5); }
     void PlayAlarm() { sounds_.Play(Sound_alarm1); }
@@ -111,6 +120,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // ---- handlers ------------------------------------------------------------
     void TB_WriteClick();
     void FileExit1Execute();
+    // The start-up search again, for a R/W that was power-cycled or changed:
+    // the update commands then follow its result. A cancel changes nothing.
+    void MnSearchPortClick();
     void HelpAbout1Execute();
     void MnClearClick();
     // The log as a file, headed by version, port and time; a failure is told
@@ -151,6 +163,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QMenu* PopupMenu1;
 
     QMenu* File1;
+    QAction* MnSearchPort;
     QAction* FileExit1;  // FileExitItem
     QMenu* MnCmd;
     QMenu* MnConfig;
@@ -191,6 +204,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     enum class HiddenMenuKind { Settings, Engineering };
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
+    void PlacePortDialog(QDialog& dialog);
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;
@@ -206,6 +220,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // The hidden menus' items run on the controller; they live and die with it.
     std::unique_ptr<MenuSession> settingsItems_;
     std::unique_ptr<MenuSession> engineeringItems_;
+    QString embeddedVersion_;
+    QString imageFile_;  // the loaded file; empty: the embedded firmware
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;

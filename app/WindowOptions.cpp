@@ -27,7 +27,9 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
             options.action = WindowOptions::Action::Version;
             return options;
         }
-        if (argument.startsWith(QLatin1String("--capture="))) {
+        if (argument == QLatin1String("--engineer")) {
+            options.engineer = true;
+        } else if (argument.startsWith(QLatin1String("--capture="))) {
             options.capturePath = argument.mid(10);
             if (options.capturePath.isEmpty() && !ignoreUnknown)
                 return usageError(QStringLiteral("--capture needs a file name"));
@@ -61,7 +63,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
 
 QString WindowUsage() {
     return QStringLiteral(
-        "usage: nv7update [--capture FILE] [--lang ja|en] [Qt's options]\n"
+        "usage: nv7update [--engineer] [--capture FILE] [--lang ja|en] [Qt's options]\n"
         "       nv7update --help | --version\n"
         "Opens the main window and, once it shows, the port dialog that finds the R/W;\n"
         "the update command then writes the firmware into it.\n"
@@ -70,6 +72,8 @@ QString WindowUsage() {
         "                  their times, as the run goes (access codes as **)\n"
         "  --lang ja|en    the language of the window (default: the locale's, when it\n"
         "                  is English; Japanese otherwise, also for C and POSIX)\n"
+        "  --engineer      show the settings and engineering menus (the R/W's\n"
+        "                  maintenance and single boot-mode commands)\n"
         "  --help          show this text and exit\n"
         "  --version       show the program's name and version and exit\n"
         "\n"

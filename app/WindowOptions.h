@@ -14,6 +14,7 @@ struct WindowOptions {
     Action action = Action::Run;
     QString capturePath;               // --capture FILE; empty when not given
     std::optional<Language> language;  // --lang ja|en; nothing: the locale decides
+    bool engineer = false;             // --engineer: the settings and engineering menus show
     QString error;                     // UsageError: what is wrong, for the operator
 };
 

@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
     }
     nv7::WindowServices services;
     services.capture = capture.get();
+    services.engineerMenus = options.engineer;
     nv7::TRXProgAppForm form(std::move(services));
     nv7::TAboutBox about(&form);
     nv7::AboutBox = &about;

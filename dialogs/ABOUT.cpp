@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "image/EmbeddedImage.h"
 #include "platform/LogFile.h"
 
 namespace nv7 {
@@ -51,7 +52,19 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Copyright->setFont(underlined);
     Comments = new QLabel(panel);
     Comments->setObjectName(QStringLiteral("Comments"));
-    Comments->hide();
+    Comments->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Which firmware this build writes, to compare with a R/W or a release.
+    QByteArray image;
+    QString error;
+    if (readEmbeddedImage(image, error)) {
+        const QString version = ImageRomVersion(image);
+        const QString crc = CheckValueText(ImageCheckValue(image));
+        Comments->setText(version.isEmpty()
+                              ? tr("内蔵ファームウェア  CRC: %1").arg(crc)
+                              : tr("内蔵ファームウェア %1  CRC: %2").arg(version, crc));
+    } else {
+        Comments->setText(error);
+    }
 
     auto* grid = new QGridLayout(panel);
     grid->addWidget(ProgramIcon, 0, 0, 2, 1, Qt::AlignTop);

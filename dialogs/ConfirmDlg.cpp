@@ -56,6 +56,13 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     Label2->setFont(note);
     setTextColour(Label2, kMaroon);
 
+    ImageLabel = new QLabel(this);
+    ImageLabel->setObjectName(QStringLiteral("ImageLabel"));
+    ImageLabel->setAlignment(Qt::AlignCenter);
+    ImageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColour(ImageLabel, Qt::black);
+    ImageLabel->hide();
+
     OKBtn = new QPushButton(tr("確認"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -64,9 +71,15 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1, 0, Qt::AlignHCenter);
     layout->addWidget(Label2);
+    layout->addWidget(ImageLabel);
     layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
     setModal(false);
     WaitConfirm = 1;
+}
+
+void TConfirm1Dlg::SetImage(const QString& text) {
+    ImageLabel->setText(text);
+    ImageLabel->setVisible(!text.isEmpty());
 }
 
 void TConfirm1Dlg::SetStatusFontSize(int points) {
@@ -149,6 +162,28 @@ QPoint ResultWindowPosition(const QRect& owner, const QSize& size, const QRect& 
     if (owner.top() - h >= available.top())
         return {x, owner.top() - h};
     return {x, clampInto(available.bottom(), h, available.top(), available.bottom())};
+}
+
+ResultWindowPlace ResultWindowPlacement(const QRect& owner, const QSize& size,
+                                        const QRect& available) {
+    const QPoint alone = ResultWindowPosition(owner, size, available);
+    if (!QRect(alone, size).intersects(owner))
+        return {owner.topLeft(), alone};
+    const int ownerX = clampInto(owner.left(), owner.width(), available.left(), available.right());
+    const int ownerY = clampInto(owner.top(), owner.height(), available.top(), available.bottom());
+    if (owner.height() + size.height() <= available.height()) {
+        const int top =
+            clampInto(ownerY, owner.height() + size.height(), available.top(), available.bottom());
+        const int x = clampInto(ownerX, size.width(), available.left(), available.right());
+        return {{ownerX, top}, {x, top + owner.height()}};
+    }
+    if (owner.width() + size.width() <= available.width()) {
+        const int left =
+            clampInto(ownerX, owner.width() + size.width(), available.left(), available.right());
+        const int y = clampInto(ownerY, size.height(), available.top(), available.bottom());
+        return {{left, ownerY}, {left + owner.width(), y}};
+    }
+    return {owner.topLeft(), alone};
 }
 
 }  // namespace nv7

@@ -17,6 +17,8 @@ class TConfirm1Dlg : public QDialog {
 
     void SetStatus(const QString& text) { Label1->setText(text); }
     void SetNote(const QString& text) { Label2->setText(text); }
+    // The image being written; hidden when empty.
+    void SetImage(const QString& text);
     void SetStatusFontSize(int points);
     void SetStatusColour(const QColor& colour);
     // "OK" in blue or "NG" in red at 72 points.
@@ -29,6 +31,7 @@ class TConfirm1Dlg : public QDialog {
 
     QLabel* Label1;
     QLabel* Label2;
+    QLabel* ImageLabel;
     QPushButton* OKBtn;
     int WaitConfirm = 1;
 
@@ -52,5 +55,17 @@ class TConfirm1Dlg : public QDialog {
 // when none fits, at the bottom of the available area, overlapping the
 // owner's lower part. Always inside available as far as the size allows.
 QPoint ResultWindowPosition(const QRect& owner, const QSize& size, const QRect& available);
+
+// Where the owner and the result window go so that neither covers the other:
+// the owner stays and the result window goes beside it when that fits (see
+// ResultWindowPosition); otherwise the owner moves up, or left, just far
+// enough for the result window below, or right of it. Only when the two do
+// not fit the available area side by side either do they overlap.
+struct ResultWindowPlace {
+    QPoint owner;
+    QPoint result;
+};
+ResultWindowPlace ResultWindowPlacement(const QRect& owner, const QSize& size,
+                                        const QRect& available);
 
 }  // namespace nv7

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/ConfErr1.h"
 #include "dialogs/DialogButtons.h"
@@ -109,6 +111,19 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     connect(&devicePoll_, &QTimer::timeout, this, &TOpenCom1Dlg::CheckPortsChanged);
     ShowPortPresence();
     resize(340, 280);
+}
+
+void TOpenCom1Dlg::FitToEntries(int maxWidth) {
+    int widest = 0;
+    for (int i = 0; i < LBComPort->count(); ++i)
+        widest = std::max(widest,
+                          LBComPort->fontMetrics().horizontalAdvance(LBComPort->item(i)->text()));
+    const int room = 2 * LBComPort->frameWidth() +
+                     LBComPort->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    const int others = std::max(0, sizeHint().width() - LBComPort->sizeHint().width());
+    const int listWidth = std::min(widest + room, std::max(0, maxWidth - others));
+    LBComPort->setMinimumWidth(std::max(LBComPort->minimumWidth(), listWidth));
+    resize(std::min(std::max(width(), sizeHint().width()), maxWidth), height());
 }
 
 QStringList TOpenCom1Dlg::EnumeratedRows() const {

@@ -42,6 +42,10 @@ class TOpenCom1Dlg : public QDialog {
     int SpeedIndex() const;
     void SetSpeedIndex(int index);
 
+    // Widens the list to its longest row, up to maxWidth for the whole
+    // dialog: a port's path and description tell the ports apart.
+    void FitToEntries(int maxWidth);
+
     // Polled while the dialog is open: Linux sends no device-change message.
     void CheckPortsChanged();
 

@@ -3,6 +3,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "platform/PortNames.h"
 
 namespace nv7 {
 
@@ -40,7 +44,16 @@ PortCheckDialog::PortCheckDialog(QWidget* parent) : QDialog(parent) {
     resize(1100, 300);
 }
 
-void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& devices) {
+void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& listed) {
+    // By port number, as the operator counts them (COM2 before COM10); a
+    // device without a number goes last.
+    QList<SerialDeviceInfo> devices = listed;
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const SerialDeviceInfo& a, const SerialDeviceInfo& b) {
+                         const int none = std::numeric_limits<int>::max();
+                         return PortNumberOf(a.portName).value_or(none) <
+                                PortNumberOf(b.portName).value_or(none);
+                     });
     DeviceTable->setRowCount(0);
     for (const SerialDeviceInfo& device : devices) {
         const int row = DeviceTable->rowCount();

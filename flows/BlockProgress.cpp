@@ -36,7 +36,8 @@ QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uin
     const std::uint64_t measured = busyDone - startBusy_;
     if (done < total && busyDone < busyTotal && measured >= kMinBlocks &&
         elapsed >= kMinElapsedMs) {
-        const std::uint64_t left = std::uint64_t{elapsed} * (busyTotal - busyDone) / measured;
+        const std::uint64_t left =
+            std::uint64_t{elapsed} * (busyTotal - busyDone + laterBlocks_) / measured + laterMs_;
         line += QCoreApplication::translate("BlockProgress", "  残り %1").arg(RemainingText(left));
     }
     return line;

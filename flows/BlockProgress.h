@@ -21,7 +21,18 @@ class BlockProgress {
                    std::uint32_t nowMs) {
         return Update(phase, done, total, nowMs, done, total);
     }
-    void Reset() { running_ = false; }
+    // What follows this phase in the update: blocks at the same rate (the
+    // verify after the write) and a time of its own (the speed restore), so
+    // that the time left is the whole update's. Kept until Reset.
+    void SetRestOfUpdate(std::uint64_t laterBlocks, std::uint64_t laterMs) {
+        laterBlocks_ = laterBlocks;
+        laterMs_ = laterMs;
+    }
+    void Reset() {
+        running_ = false;
+        laterBlocks_ = 0;
+        laterMs_ = 0;
+    }
     bool Running() const { return running_; }
 
     // "約1分10秒", "約45秒": whole seconds, rounded up.
@@ -38,6 +49,8 @@ class BlockProgress {
     std::uint64_t startDone_ = 0;
     std::uint64_t startBusy_ = 0;
     std::uint32_t startMs_ = 0;
+    std::uint64_t laterBlocks_ = 0;
+    std::uint64_t laterMs_ = 0;
 };
 
 }  // namespace nv7

@@ -1,6 +1,7 @@
 #include "flows/UpdateSequence.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <exception>
 
 #include "platform/PortNames.h"
@@ -91,6 +92,13 @@ bool UpdateSequence::AccessSettingsReady() {
     Log(QStringLiteral("NG: アクセス設定を確認してください。"));
     Log(access.problem);
     return false;
+}
+
+std::uint64_t UpdateSequence::RestorePausesMs(const UpdateSettings& settings) {
+    // RestoreNormal: restart wait, 2000 and 4000 around the reopen, 4000 after
+    // the speed restore; QueryVersion: one more restart wait.
+    const std::uint64_t restart = static_cast<std::uint64_t>(std::max(0, settings.ResWaitTime));
+    return 2 * restart + 2000 + 4000 + 4000;
 }
 
 bool UpdateSequence::RunUpdate() {

@@ -38,6 +38,11 @@ class UpdateSequence {
     // the operator, and every wait of the link has its bound.
     bool RunUpdate();
 
+    // The fixed pauses of what follows the boot-mode steps in a normal run
+    // (restart, reopen, speed restore, version query); the operator's power
+    // cycle is not counted.
+    static std::uint64_t RestorePausesMs(const UpdateSettings& settings);
+
     // The advice lines for a failure class: its text in the log.
     static QStringList AdviceLines(FailureClass failClass);
     // The line added to them when the R/W refused a code from the access

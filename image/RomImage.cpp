@@ -42,6 +42,7 @@ bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result,
     }
     cont.RomImage = std::move(loaded);
     cont.RomImage.seek(0);
+    cont.RomDataBytes = result.total;
     cont.AddLog(QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(result.total));
     return true;
 }
@@ -141,6 +142,7 @@ void TFlashWrRXCont::CopyRomImage(const QByteArray& bytes) {
     RomImage.write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                    static_cast<std::size_t>(bytes.size()));
     RomDataLoaded = true;
+    RomDataBytes = static_cast<std::uint64_t>(bytes.size());
 }
 
 }  // namespace nv7

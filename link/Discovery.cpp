@@ -60,6 +60,8 @@ bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
 }
 
 void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
+    searching_ = true;
+    openErrorShown_ = false;
     if (progress && searchProgress_)
         searchProgress_->open(header);
     if (owner_)
@@ -67,6 +69,7 @@ void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
 }
 
 bool TFlashWrRXCont::EndSearch(bool found, bool progress) {
+    searching_ = false;
     if (owner_)
         owner_->setStatusText(QString());
     if (progress && searchProgress_)

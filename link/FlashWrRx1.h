@@ -270,6 +270,8 @@ class TFlashWrRXCont {
     std::uint32_t CrcEnd = 0;
     RomImageStream RomImage;
     bool RomDataLoaded = false;
+    // The data bytes the last load put into the image (all of it for a raw one).
+    std::uint64_t RomDataBytes = 0;
     bool fDispDebugInfo = false;  // the debug display, for every writer of the log
     bool fDispTxInfo = true;
     bool fDispRecInfo = true;
@@ -340,6 +342,10 @@ class TFlashWrRXCont {
 
     bool overflowLogged_ = false;
     SearchProgress* searchProgress_ = nullptr;
+    // A search opens a port at every speed: a port that cannot be opened is
+    // told once per search, not once per speed.
+    bool searching_ = false;
+    bool openErrorShown_ = false;
 };
 
 }  // namespace nv7

@@ -188,7 +188,8 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
     if (!port_->isOpen()) {
         QString reason;
         if (!port_->open(&reason)) {
-            if (messageBox_) {
+            if (messageBox_ && !(searching_ && openErrorShown_)) {
+                openErrorShown_ = searching_;
                 QString text =
                     QCoreApplication::translate("TFlashWrRXCont", "%1がオープン出来ません!!\n\n")
                         .arg(name) +

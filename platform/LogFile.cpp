@@ -21,6 +21,8 @@ QString LogFileText(const LogFileHeader& header, const QStringList& lines) {
     text += QStringLiteral("ポート : %1\n").arg(port);
     text += QStringLiteral("保存日時 : %1\n")
                 .arg(header.savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
+    if (!header.duration.isEmpty())
+        text += QStringLiteral("所要時間 : %1\n").arg(header.duration);
     text += QLatin1Char('\n');
     for (const QString& line : lines) {
         text += line;

@@ -13,6 +13,7 @@ struct LogFileHeader {
     QString portName;     // "COM1"; empty when no port was chosen yet
     QString portDevice;   // the device behind it, e.g. "/dev/ttyUSB0"; may be empty
     QDateTime savedAt;
+    QString duration;  // how long the log spans, e.g. "1分10秒"; empty: no line
 };
 
 // The saved log: the header lines, an empty line, then the log's lines, each

@@ -46,7 +46,7 @@ TEST_P(DiscoveryOnModel, BothSearchesFindTheRwAtItsSpeedInTheirOwnOrder) {
         ASSERT_TRUE(
             rw.cont->FindRwOnPorts({QStringLiteral("COM10(a)"), QStringLiteral("COM3(b)")}));
         EXPECT_EQ(progress.texts, c.allPortsTexts);
-        EXPECT_EQ(rw.box.messages.size(), 4);  // one open failure box per speed on COM10
+        EXPECT_EQ(rw.box.messages.size(), 1);  // COM10 does not open: told once per search
         EXPECT_EQ(rw.display.FlashWrConfig.Port, 3);
         EXPECT_EQ(rw.display.FlashWrConfig.BaudRate, static_cast<std::int32_t>(c.speed));
     }

@@ -137,6 +137,21 @@ TEST_F(Discovery, SearchOverAllPortsTriesEachLineAtFourSpeeds) {
     EXPECT_TRUE(memo.lines.contains(QStringLiteral("Check PORT:10")));
 }
 
+// A port that cannot be opened fails at every speed; the operator is told
+// once per search, and again in the next search.
+TEST_F(Discovery, APortThatCannotBeOpenedIsToldOncePerSearch) {
+    device->failOpen = true;
+    EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("COM7(x)"), true, true));
+    ASSERT_EQ(box.messages.size(), 1);
+    EXPECT_TRUE(box.messages[0].startsWith(QStringLiteral("COM7がオープン出来ません!!")));
+    EXPECT_FALSE(cont->FindRwOnPorts({QStringLiteral("COM7(a)"), QStringLiteral("COM8(b)")}));
+    EXPECT_EQ(box.messages.size(), 2);
+    // Outside a search each failed open is told.
+    EXPECT_FALSE(cont->OpenPort(7));
+    EXPECT_FALSE(cont->OpenPort(7));
+    EXPECT_EQ(box.messages.size(), 4);
+}
+
 TEST_F(Discovery, ALineWithoutParenthesisIsTakenWholeAndABadNameFailsClearly) {
     rw.port = QStringLiteral("COM7");
     rw.speed = 19200;

@@ -2,7 +2,7 @@
 
 namespace nv7test {
 
-TestWindow::TestWindow() {
+TestWindow::TestWindow(bool engineerMenus) {
     scopedClock = std::make_unique<nv7::ScopedProcessClock>(clock);
     auto scripted = std::make_unique<ScriptedPort>(clock);
     port = scripted.get();
@@ -12,6 +12,7 @@ TestWindow::TestWindow() {
     services.pump = port;
     services.accessSettings = demoAccessSettings;
     services.startupSearch = false;
+    services.engineerMenus = engineerMenus;
     services.chooseLogFile = [this](QWidget*, const QString& suggested) {
         ++logChoices;
         suggestedLogPath = suggested;

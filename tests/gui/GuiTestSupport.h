@@ -31,7 +31,8 @@ void OnNextModal(std::function<void(T*)> action) {
 // A main window on a scripted port, with recording message boxes and
 // without the start-up search.
 struct TestWindow {
-    TestWindow();
+    // engineerMenus: started as with --engineer.
+    explicit TestWindow(bool engineerMenus = false);
     ~TestWindow();
 
     nv7::SimulatedClock clock;

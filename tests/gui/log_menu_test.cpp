@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include "GuiTestSupport.h"
 #include "platform/LogFile.h"
@@ -59,9 +61,35 @@ TEST_F(LogMenuTest, SaveWritesTheHeaderAndEveryLineAsUtf8) {
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(nv7::ProductVersion())) << text.toStdString();
     EXPECT_TRUE(text.contains(test_.port->portName())) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Find NV7 R/W on COM1\n\nライト         : OK\n")))
-        << text.toStdString();
+    // Each line after its time; the header's parts come first, then the lines.
+    const QRegularExpression stamped(
+        QStringLiteral("\n\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  Find NV7 R/W on COM1\n"
+                       "\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  \n"
+                       "\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ライト         : OK\n$"));
+    EXPECT_TRUE(text.contains(stamped)) << text.toStdString();
     EXPECT_TRUE(test_.messages.messages.isEmpty());
+}
+
+// A saved log tells when each line came and how long the whole took, on the
+// clock the steps ran on; the memo keeps its bare lines.
+TEST_F(LogMenuTest, SavedLinesCarryTheirTimesAndTheDuration) {
+    test_.clock.advance(70500);
+    test_.form->WriteLog(QStringLiteral("アップデートが正常に終了しました。"), true);
+    test_.logPath = dir_.filePath(QStringLiteral("timed.log"));
+    test_.form->MnSaveLog->trigger();
+    QFile file(test_.logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("所要時間 : 1分10秒")))
+        << lines.join('|').toStdString();
+    const QStringList timed = lines.filter(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:")));
+    ASSERT_EQ(timed.size(), 4) << lines.join('|').toStdString();
+    const QTime first = QTime::fromString(timed.first().left(12), QStringLiteral("HH:mm:ss.zzz"));
+    const QTime last = QTime::fromString(timed.last().left(12), QStringLiteral("HH:mm:ss.zzz"));
+    ASSERT_TRUE(first.isValid() && last.isValid());
+    EXPECT_EQ((first.msecsTo(last) + 86400000) % 86400000, 70500);
+    EXPECT_EQ(timed.last().mid(12), QStringLiteral("  アップデートが正常に終了しました。"));
+    EXPECT_EQ(test_.MemoLines().last(), QStringLiteral("アップデートが正常に終了しました。"));
 }
 
 TEST_F(LogMenuTest, CancelledChoiceWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "GuiTestSupport.h"
+#include "app/WindowOptions.h"
 #include "dialogs/ABOUT.h"
 #include "dialogs/Fonts.h"
 #include "dialogs/OpenCom1.h"
@@ -75,6 +77,25 @@ TEST(MenuBarOrderTest, FileCommandSettingsFirmwareHelp) {
     EXPECT_EQ(names, (QStringList{"File1", "MnCmd", "MnConfig", "MnFarm", "Help1"}));
 }
 
+// The settings and engineering menus show only in an engineer's window.
+TEST(MenuBarOrderTest, EngineerOptionShowsTheHiddenMenus) {
+    const nv7::WindowOptions plain = nv7::ParseWindowOptions({});
+    const nv7::WindowOptions engineer = nv7::ParseWindowOptions(
+        {QStringLiteral("--capture"), QStringLiteral("x.cap"), QStringLiteral("--engineer")});
+    EXPECT_FALSE(plain.engineer);
+    ASSERT_EQ(engineer.action, nv7::WindowOptions::Action::Run);
+    EXPECT_TRUE(engineer.engineer);
+    EXPECT_EQ(engineer.capturePath, QStringLiteral("x.cap"));
+    EXPECT_TRUE(nv7::WindowUsage().contains(QStringLiteral("--engineer")));
+
+    for (const bool engineerMenus : {false, true}) {
+        TestWindow test(engineerMenus);
+        EXPECT_EQ(test.form->MnCmd->menuAction()->isVisible(), engineerMenus);
+        EXPECT_EQ(test.form->MnConfig->menuAction()->isVisible(), engineerMenus);
+        EXPECT_TRUE(test.form->MnFarm->menuAction()->isVisible());
+    }
+}
+
 struct ItemCase {
     const char* name;
     const char* caption;
@@ -94,7 +115,8 @@ TEST_P(MenuItemTest, CaptionAndShortcut) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuItemTest,
     ::testing::Values(
-        ItemCase{"FileExit1", "終了(&X)", ""}, ItemCase{"N2", "アップデート", "Ctrl+U"},
+        ItemCase{"FileExit1", "終了(&X)", ""}, ItemCase{"MnSearchPort", "R/Wの再検索(&S)...", ""},
+        ItemCase{"N2", "アップデート", "Ctrl+U"},
         ItemCase{"HelpAbout1", "バージョン情報(&A)...", ""}, ItemCase{"MnClear", "クリア", "F4"},
         ItemCase{"MnProgram", "書込", "F9"}, ItemCase{"MnSetConfig", "環境設定...", ""},
         ItemCase{"MnSetCOMPort", "COMポートの設定...", ""},
@@ -410,6 +432,12 @@ class DropTest : public ::testing::Test {
         test_.form->WMDropFiles(paths);
     }
 
+    QString crc() {
+        return QStringLiteral("%1")
+            .arg(test_.form->Controller()->RomImageCrc(), 4, 16, QLatin1Char('0'))
+            .toUpper();
+    }
+
     QTemporaryDir folder_;
     TestWindow test_;
 };
@@ -420,9 +448,16 @@ TEST_F(DropTest, AcceptedKindsLoadAndSayOk) {
         test_.form->Controller()->RomDataLoaded = false;
         drop({path});
         EXPECT_EQ(test_.form->DropFileName, path);
-        EXPECT_EQ(test_.MemoLines(), QStringList{QStringLiteral("OK: Read ROM Data")})
+        // What was loaded, to be checked against what was meant.
+        EXPECT_EQ(test_.MemoLines(),
+                  (QStringList{QStringLiteral("OK: Read ROM Data"),
+                               QStringLiteral("ファイル: ") + QFileInfo(path).fileName() +
+                                   QStringLiteral("  データ: 4 バイト  CRC: ") + crc()}))
             << path.toStdString();
         EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
+        EXPECT_EQ(test_.form->ImageDescription(), QStringLiteral("書込データ: ") +
+                                                      QFileInfo(path).fileName() +
+                                                      QStringLiteral("  CRC: ") + crc());
     }
     EXPECT_TRUE(test_.messages.messages.isEmpty());
 }
@@ -431,15 +466,24 @@ TEST_F(DropTest, OnlyTheFirstOfSeveralFilesIsLoaded) {
     const QString other = write(QStringLiteral("other.txt"), {QStringLiteral("x")});
     drop({goodHex(), other});
     EXPECT_EQ(test_.form->DropFileName, folder_.filePath(QStringLiteral("good.HEX")));
-    EXPECT_EQ(test_.MemoLines(), QStringList{QStringLiteral("OK: Read ROM Data")});
+    ASSERT_EQ(test_.MemoLines().size(), 2);
+    EXPECT_EQ(test_.MemoLines().first(), QStringLiteral("OK: Read ROM Data"));
+    EXPECT_TRUE(test_.MemoLines().last().startsWith(QStringLiteral("ファイル: good.HEX  ")));
 }
 
 TEST_F(DropTest, AnotherKindSaysNgAndChangesNothing) {
-    const QString text = write(QStringLiteral("notes.txt"), {QStringLiteral("hello")});
+    const QString embedded = test_.form->ImageDescription();
+    EXPECT_EQ(embedded, QStringLiteral("書込データ: 内蔵ファームウェア V1.0.9.00  CRC: ") + crc());
+    const QString text = write(QStringLiteral("firmware.bin"), {QStringLiteral("hello")});
     ASSERT_TRUE(test_.form->Controller()->RomDataLoaded);
     drop({text});
-    EXPECT_EQ(test_.MemoLines(), QStringList{QStringLiteral("NG: Read ROM Data")});
+    // Why: the kinds it takes.
+    EXPECT_EQ(test_.MemoLines(),
+              (QStringList{QStringLiteral("NG: Read ROM Data"),
+                           QStringLiteral("firmware.bin は読み込めません。読み込めるのは Intel HEX "
+                                          "(.HEX) と Motorola S-record (.MOT) のファイルです。")}));
     EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
+    EXPECT_EQ(test_.form->ImageDescription(), embedded);
     EXPECT_TRUE(test_.messages.messages.isEmpty());
 }
 
@@ -480,7 +524,7 @@ TEST_F(DropTest, AFileWithoutDataSaysWhyAndUnloadsTheImage) {
 
 TEST_F(DropTest, AHexFileReplacesTheEmbeddedImageGapsAndAll) {
     drop({goodHex()});
-    ASSERT_EQ(test_.MemoLines(), QStringList{QStringLiteral("OK: Read ROM Data")});
+    ASSERT_EQ(test_.MemoLines().first(), QStringLiteral("OK: Read ROM Data"));
     std::vector<std::uint8_t> expected(262144, 0xFF);
     const std::uint8_t data[] = {0xDE, 0xAD, 0xBE, 0xEF};
     std::copy(std::begin(data), std::end(data), expected.begin() + 0x10);
@@ -656,6 +700,70 @@ TEST_F(StartupTest, ReWriteModeOpensThePortAndLooksForTheBoardOnly) {
     EXPECT_EQ(test_.MemoLines().first(),
               QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
     EXPECT_TRUE(form.TB_Write->isEnabled());
+}
+
+// After an NG the update stays off; the ファイル menu's search brings the port
+// dialog back, and the commands follow what it finds, as at start.
+TEST_F(StartupTest, SearchingAgainFollowsTheNewResultAndACancelKeepsTheWindow) {
+    qputenv("NV7UPDATE_PORTS", "COM4=/tmp/four");
+    TRXProgAppForm& form = *test_.form;
+    form.show();
+    form.setUpdateCommandsEnabled(false);  // as an NG leaves them
+    ASSERT_TRUE(form.File1->actions().contains(form.MnSearchPort));
+
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>([](nv7::TOpenCom1Dlg* dialog) {
+        dialog->ApplyReWriteMode(true);
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    form.MnSearchPort->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_NE(form.Controller(), nullptr);
+    EXPECT_FALSE(form.Controller()->ReWriteMode);
+    EXPECT_FALSE(form.TB_Write->isEnabled());
+
+    // Re-write mode needs no answer: the update comes back.
+    form.Controller()->ReWriteMode = true;
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>(
+        [](nv7::TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    form.MnSearchPort->trigger();
+    EXPECT_TRUE(form.Controller()->LinkReady);
+    EXPECT_TRUE(form.TB_Write->isEnabled());
+    EXPECT_TRUE(form.N2->isEnabled());
+
+    // A normal search that finds nothing turns it off again.
+    form.Controller()->ReWriteMode = false;
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>(
+        [](nv7::TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+    form.MnSearchPort->trigger();
+    EXPECT_FALSE(form.Controller()->LinkReady);
+    EXPECT_FALSE(form.TB_Write->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+}
+
+// The port dialog leaves the window's menu bar in view and shows its rows
+// whole, however long the device's path.
+TEST_F(StartupTest, ThePortDialogKeepsClearOfTheMenuAndShowsLongRowsWhole) {
+    qputenv("NV7UPDATE_PORTS",
+            "COM1=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0;COM2=/tmp/two");
+    TRXProgAppForm& form = *test_.form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QRect dialogFrame;
+    int listWidth = 0, widest = 0;
+    nv7test::OnNextModal<nv7::TOpenCom1Dlg>([&](nv7::TOpenCom1Dlg* dialog) {
+        dialogFrame = dialog->frameGeometry();
+        listWidth = dialog->LBComPort->viewport()->width();
+        for (const QString& row : dialog->PortRows())
+            widest = std::max(widest, dialog->LBComPort->fontMetrics().horizontalAdvance(row));
+        QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    form.OpenPortDialog(0, false);
+    const int menuBottom = form.menuBar()->mapToGlobal(QPoint(0, form.menuBar()->height())).y();
+    EXPECT_GE(dialogFrame.top(), menuBottom);
+    EXPECT_GT(widest, 340);
+    EXPECT_GE(listWidth, widest);
+    EXPECT_TRUE(form.isVisible()) << "a cancel that was asked not to close";
 }
 
 class PortSettingTest : public StartupTest {};

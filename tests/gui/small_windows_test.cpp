@@ -260,8 +260,25 @@ TEST(AboutBoxTest, ShowsProductAndTheBuildsVersion) {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("NV7ファームウェアアップデートツール"));
     EXPECT_EQ(box.Version->text(), QStringLiteral("NV7Update   Version 1.0.9.0"));
-    EXPECT_TRUE(box.Comments->isHidden());
     EXPECT_TRUE(box.Copyright->font().underline());
+    EXPECT_EQ(box.ProgramIcon->size(), QSize(41, 41));
+    EXPECT_TRUE(box.OKButton->isDefault());
+}
+
+// The firmware this build writes: the version it carries and the check value
+// the controller computes over the same image.
+TEST(AboutBoxTest, ShowsTheEmbeddedFirmwaresVersionAndCrc) {
+    nv7test::TestWindow test;
+    const QString crc = QStringLiteral("%1")
+                            .arg(test.form->Controller()->RomImageCrc(), 4, 16, QLatin1Char('0'))
+                            .toUpper();
+    nv7::TAboutBox box;
+    EXPECT_FALSE(box.Comments->isHidden());
+    EXPECT_EQ(box.Comments->text(), QStringLiteral("内蔵ファームウェア V1.0.9.00  CRC: ") + crc);
+}
+
+TEST(AboutBoxTest, IconAndButton) {
+    nv7::TAboutBox box;
     EXPECT_EQ(box.ProgramIcon->size(), QSize(41, 41));
     EXPECT_TRUE(box.OKButton->isDefault());
 }
@@ -283,6 +300,17 @@ TEST(PortCheckTest, ListsEachDeviceWithAccessAndSaysWhenThereIsNone) {
     free.portName = QStringLiteral("COM3");
     free.path = QStringLiteral("/dev/ttyUSB1");
     free.accessible = true;
+    nv7::SerialDeviceInfo tenth;
+    tenth.portName = QStringLiteral("COM10");
+    nv7::SerialDeviceInfo first;
+    first.portName = QStringLiteral("COM1");
+    // Listed by number, not in the order the system gives them nor by text.
+    dialog.ShowDevices({tenth, device, first, free});
+    ASSERT_EQ(dialog.DeviceTable->rowCount(), 4);
+    QStringList order;
+    for (int row = 0; row < 4; ++row)
+        order << dialog.DeviceTable->item(row, 0)->text();
+    EXPECT_EQ(order, (QStringList{"COM1", "COM2", "COM3", "COM10"}));
     dialog.ShowDevices({device, free});
     ASSERT_EQ(dialog.DeviceTable->rowCount(), 2);
     EXPECT_EQ(dialog.DeviceTable->item(0, 0)->text(), QStringLiteral("COM2"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Guage1.h"
 #include "flows/BlockProgress.h"
+#include "flows/UpdateSequence.h"
 
 namespace {
 
@@ -106,6 +108,45 @@ TEST(BlockProgressTest, BlankBlocksCostNoTime) {
               QStringLiteral("ライト中  700/960 ブロック"));
 }
 
+// The time left runs to the end of the update: the blocks still to come at
+// the rate so far, a read-back verify's blocks, and the restore's own time.
+TEST(BlockProgressTest, TheRestOfTheUpdateCounts) {
+    BlockProgress progress;
+    progress.SetRestOfUpdate(200, 12000);
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 200, 1000),
+              QStringLiteral("ライト中  1/200 ブロック"));
+    // 100 ms a block: 99 + 200 blocks, then 12 s.
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 200, 11000),
+              QStringLiteral("ライト中  101/200 ブロック  残り 約42秒"));
+    progress.Reset();
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 200, 20000),
+              QStringLiteral("ライト中  1/200 ブロック"));
+    EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 200, 30000),
+              QStringLiteral("ライト中  101/200 ブロック  残り 約10秒"));
+}
+
+// The window counts the blocks it sends, not the addresses it passes, and
+// adds the restore after the write; the gauge stays with the addresses.
+TEST(WindowBlockCountTest, SentBlocksOfThoseWithDataAndTheWholeUpdatesTime) {
+    nv7test::TestWindow test;
+    nv7::TRXProgAppForm& form = *test.form;
+    form.setStepTitle(QStringLiteral("ライト"));
+    form.setGauge(0);
+    form.setBlockProgress(10, 960, 1, 240);
+    test.clock.advance(10000);
+    form.setGauge(52);
+    form.setBlockProgress(500, 960, 101, 240);
+    // 100 ms a block for 139 blocks, then restart waits and reopen pauses.
+    nv7::UpdateSettings settings;
+    settings.ResWaitTime = form.ResWaitTime;
+    const std::uint64_t left = 13900 + nv7::UpdateSequence::RestorePausesMs(settings);
+    EXPECT_EQ(
+        form.StatusBar->currentMessage(),
+        QStringLiteral("ライト中  101/240 ブロック  残り ") + BlockProgress::RemainingText(left));
+    EXPECT_GE(nv7::UpdateSequence::RestorePausesMs(settings), 10000u);
+    EXPECT_EQ(form.CGauge1->value(), 52);
+}
+
 struct PlaceCase {
     const char* name;
     QRect owner;
@@ -144,6 +185,84 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"OffsetScreen", QRect(1400, 50, 500, 340), QRect(1280, 24, 1280, 1000),
                   QPoint(1400, 390), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PairCase {
+    const char* name;
+    QRect owner;
+    QRect available;
+    QPoint owner_at;
+    QPoint result_at;
+};
+
+class ResultWindowPairTest : public ::testing::TestWithParam<PairCase> {};
+
+// Neither window covers the other and both stay on the screen; the owner
+// moves only when the result window does not fit beside it where it stands.
+TEST_P(ResultWindowPairTest, NeitherCoversTheOther) {
+    const PairCase& c = GetParam();
+    const QSize size(440, 260);
+    const nv7::ResultWindowPlace place = nv7::ResultWindowPlacement(c.owner, size, c.available);
+    EXPECT_EQ(place.owner, c.owner_at);
+    EXPECT_EQ(place.result, c.result_at);
+    const QRect owner(place.owner, c.owner.size());
+    const QRect result(place.result, size);
+    EXPECT_FALSE(owner.intersects(result));
+    EXPECT_TRUE(c.available.contains(owner));
+    EXPECT_TRUE(c.available.contains(result));
+}
+
+const QRect kXga(0, 0, 1024, 768);
+const QRect kXgaPanel(0, 27, 1024, 714);  // panels at the top and the bottom
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResultWindowPairTest,
+    ::testing::Values(PairCase{"StaysWhenBelowFits", QRect(100, 50, 500, 360), kXga,
+                               QPoint(100, 50), QPoint(100, 410)},
+                      PairCase{"CentredOwnerMovesUp", QRect(262, 204, 500, 360), kXga,
+                               QPoint(262, 148), QPoint(262, 508)},
+                      PairCase{"BetweenPanelsTheOwnerMovesUp", QRect(262, 204, 500, 360), kXgaPanel,
+                               QPoint(262, 121), QPoint(262, 481)},
+                      PairCase{"TallOwnerGoesLeft", QRect(300, 0, 500, 600), QRect(0, 0, 1024, 700),
+                               QPoint(84, 0), QPoint(584, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The real windows at their real sizes, the main window centred on a
+// 1024×768 screen: the result window hides neither the gauge nor the status
+// bar. On the test screen the window itself places them so.
+TEST(ResultWindowPairTest, RealWindowsOnAnXgaScreenAndOnTheTestScreen) {
+    nv7test::TestWindow test;
+    nv7::TRXProgAppForm& form = *test.form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    form.move(available.center() -
+              QPoint(form.frameGeometry().width() / 2, form.frameGeometry().height() / 2));
+    nv7::TConfirm1Dlg* result = form.CreateResultWindow(
+        QStringLiteral("書込データ: 内蔵ファームウェア V1.0.9.00  CRC: 1234"));
+    ASSERT_NE(result, nullptr);
+    result->SetNote(QStringLiteral("書き込み中は、電源を切らないでください"));
+    result->SetStatus(QStringLiteral("ライト中..."));
+
+    const QRect owner = form.frameGeometry();
+    const QRect shown = result->frameGeometry();
+    EXPECT_FALSE(shown.intersects(owner))
+        << "owner " << owner.y() << "+" << owner.height() << ", result " << shown.y();
+    EXPECT_TRUE(available.contains(shown));
+    for (QWidget* part :
+         {static_cast<QWidget*>(form.CGauge1), static_cast<QWidget*>(form.StatusBar)}) {
+        const QRect global(part->mapToGlobal(QPoint(0, 0)), part->size());
+        EXPECT_FALSE(global.intersects(shown)) << part->objectName().toStdString();
+    }
+
+    const QRect xgaOwner(QPoint(262, 768 / 2 - owner.height() / 2), owner.size());
+    const nv7::ResultWindowPlace xga = nv7::ResultWindowPlacement(xgaOwner, shown.size(), kXga);
+    EXPECT_FALSE(QRect(xga.owner, owner.size()).intersects(QRect(xga.result, shown.size())));
+    EXPECT_TRUE(kXga.contains(QRect(xga.result, shown.size())));
+    EXPECT_TRUE(kXga.contains(QRect(xga.owner, owner.size())));
+    result->OKBtn->setEnabled(true);
+    result->close();
+    delete result;
+}
 
 // The design disables ファーム(E) after a failed update and after a good one
 // in re-write mode; a disabled title alone still opened onto a greyed item.

@@ -42,6 +42,7 @@ class ResultWindowOperator {
 
     QString verdict;
     QString note;
+    QString image;
     int presses = 0;
     QRect placed;  // the result window's frame, in screen coordinates
 
@@ -52,6 +53,7 @@ class ResultWindowOperator {
                 continue;
             verdict = window->Label1->text();
             note = window->Label2->text();
+            image = window->ImageLabel->text();
             placed = window->frameGeometry();
             ++presses;
             QTest::mouseClick(window->OKBtn, Qt::LeftButton);
@@ -172,7 +174,17 @@ TEST_F(WindowUpdateTest, TheUpdateCommandWritesTheCarriedImageAndSaysOk) {
     QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
 
     const QString version = QString::fromStdString(embeddedVersion());
-    EXPECT_EQ(memoLines().mid(linesBefore), nv7test::goodNormalRunLog(version));
+    // The image written is named first, in the log and in the result window.
+    const QString image =
+        QStringLiteral("書込データ: 内蔵ファームウェア %1  CRC: %2")
+            .arg(version.trimmed())
+            .arg(QStringLiteral("%1")
+                     .arg(form_->Controller()->RomImageCrc(), 4, 16, QLatin1Char('0'))
+                     .toUpper());
+    QStringList expected = nv7test::goodNormalRunLog(version);
+    expected.insert(1, image);
+    EXPECT_EQ(memoLines().mid(linesBefore), expected);
+    EXPECT_EQ(result.image, image);
     EXPECT_TRUE(flashHoldsEmbeddedImage());
     EXPECT_EQ(device_->romVersion(), embeddedVersion());
     EXPECT_EQ(form_->FailClass, nv7::FailureClass::None);
@@ -247,6 +259,7 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
 
     EXPECT_FALSE(result.placed.intersects(onScreen(form_->STTitle)));
     EXPECT_FALSE(result.placed.intersects(onScreen(form_->CGauge1)));
+    EXPECT_FALSE(result.placed.intersects(onScreen(form_->StatusBar)));
     EXPECT_TRUE(form_->screen()->availableGeometry().contains(result.placed));
 
     const auto has = [&](const QString& pattern) {

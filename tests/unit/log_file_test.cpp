@@ -10,7 +10,7 @@ namespace {
 
 nv7::LogFileHeader header(const QString& port, const QString& device) {
     return {QStringLiteral("1.0.9.0"), port, device,
-            QDateTime(QDate(2026, 12, 16), QTime(21, 5, 7), Qt::UTC)};
+            QDateTime(QDate(2026, 12, 16), QTime(21, 5, 7), Qt::UTC), QString()};
 }
 
 QByteArray readAll(const QString& path) {

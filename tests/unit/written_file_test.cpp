@@ -123,7 +123,8 @@ TEST_F(WrittenFile, ACharacterDeviceIsWrittenInPlaceAlsoThroughALink) {
     EXPECT_TRUE(nv7::writeWholeFile(path("link"), content, error)) << error.toStdString();
     EXPECT_EQ(kindOf(device), S_IFCHR);
     EXPECT_EQ(kindOf(path("link")), S_IFLNK);
-    nv7::LogFileHeader header{QStringLiteral("1.0.0.0"), QString(), QString(), QDateTime()};
+    nv7::LogFileHeader header{QStringLiteral("1.0.0.0"), QString(), QString(), QDateTime(),
+                              QString()};
     EXPECT_TRUE(nv7::WriteLogFile(device, header, {QStringLiteral("line")}, error))
         << error.toStdString();
     EXPECT_EQ(kindOf(device), S_IFCHR);
