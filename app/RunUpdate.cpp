@@ -65,7 +65,12 @@ void TRXProgAppForm::RunUpdate() {
     settings.fInitScanMode = fInitScanMode != 0;
     UpdateRunState state{FailClass, SavedBaudRate, SavedDousaMode};
     WindowUpdateUi ui(*this);
-    UpdateSequence(*cont, *this, ui, settings, state).RunUpdate();
+    UpdateSequence sequence(*cont, *this, ui, settings, state);
+    ProcessRunner runner(*pump_);
+    CommandPowerSwitch powerSwitch(Station.powerCycle, ui, runner);
+    if (!Station.powerCycle.command.isEmpty())
+        sequence.SetPowerSwitch(&powerSwitch);
+    sequence.RunUpdate();
     FailClass = state.FailClass;
     SavedBaudRate = state.SavedBaudRate;
     SavedDousaMode = state.SavedDousaMode;
