@@ -1,5 +1,7 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <variant>
 
@@ -10,6 +12,7 @@
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
 #include "cli/RunLog.h"
+#include "flows/StationSettings.h"
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
@@ -23,6 +26,7 @@ const char kUpdateUsage[] =
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
     "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
     "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
+    "                            [--record FILE] [--json]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -45,6 +49,10 @@ const char kUpdateUsage[] =
     "                 the port in NV7_PORT (COM<n>) and NV7_PORT_PATH (its device);\n"
     "                 a status other than 0, a crash or no end in time ends the update NG\n"
     "  --power-cycle-timeout SECONDS  CMD's time limit, 1 to 3600 (default 10)\n"
+    "  --record FILE  append the unit's record (CSV) to FILE instead of\n"
+    "                 ~/.local/share/nv7update/records.csv; a record that cannot be\n"
+    "                 written makes the exit status 1\n"
+    "  --json         also print the record as one JSON object, a line of its own\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -73,6 +81,8 @@ struct UpdateOptions {
     QString log;
     QString capture;
     nv7::PowerCycleCommandSettings powerCycle;
+    QString record;  // empty: the default record file
+    bool json = false;
     QStringList forwarded;  // the options but --port and --log, for one run per port
 };
 
@@ -111,8 +121,10 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                                QStringLiteral("CMD"));
     const QCommandLineOption powerCycleTimeout(QStringLiteral("power-cycle-timeout"), QString(),
                                                QStringLiteral("SECONDS"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
     parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
-                       powerCycleCommand, powerCycleTimeout});
+                       powerCycleCommand, powerCycleTimeout, record, json});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -160,12 +172,16 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
         return usageError(QStringLiteral("--log needs a file name"), kUpdateUsage);
+    options.record = parser.value(record);
+    if (parser.isSet(record) && options.record.isEmpty())
+        return usageError(QStringLiteral("--record needs a file name"), kUpdateUsage);
+    options.json = parser.isSet(json);
     options.capture = parser.value(capture);
     if (parser.isSet(capture) && options.capture.isEmpty())
         return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
-    options.forwarded =
-        forwardedOptions(parser, {rewrite, yes, debug},
-                         {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout});
+    options.forwarded = forwardedOptions(
+        parser, {rewrite, yes, debug, json},
+        {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout, record});
     options.rewrite = parser.isSet(rewrite);
     if (parser.isSet(speed)) {
         const auto bps = speedOption(parser.value(speed));
@@ -254,6 +270,29 @@ int runUpdateCommand(const QStringList& arguments) {
 
 namespace {
 
+// Appends every unit to the record file and, with --json, prints it; a record
+// that cannot be written is told at once and fails the run.
+class ConsoleUnitRecorder final : public nv7::UnitRecorder {
+  public:
+    ConsoleUnitRecorder(const UpdateOptions& options) : options_(options) {}
+    void Record(const nv7::UnitRecord& record) override {
+        const QString path = options_.record.isEmpty() ? nv7::DefaultRecordFile() : options_.record;
+        QString error;
+        if (!nv7::AppendUnitRecord(path, record, error)) {
+            failed = true;
+            printError(QCoreApplication::translate("UpdateCommand",
+                                                   "nv7update-cli: 記録を書き込めません: %1")
+                           .arg(error));
+        }
+        if (options_.json)
+            printLine(QString::fromUtf8(nv7::UnitRecordJson(record)));
+    }
+    bool failed = false;
+
+  private:
+    const UpdateOptions& options_;
+};
+
 int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
     session.SetCpuType(options.cpuType);
     if (const auto failed = session.LoadImage(options.image))
@@ -272,8 +311,11 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     nv7::CommandPowerSwitch powerSwitch(options.powerCycle, ui, runner);
     if (!options.powerCycle.command.isEmpty())
         sequence.SetPowerSwitch(&powerSwitch);
+    ConsoleUnitRecorder recorder(options);
+    sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
+                                                            : QFileInfo(options.image).fileName());
     const bool ok = sequence.RunUpdate();
-    return ok ? kExitOk : kExitFailed;
+    return ok && !recorder.failed ? kExitOk : kExitFailed;
 }
 
 }  // namespace

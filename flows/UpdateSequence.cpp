@@ -1,7 +1,10 @@
 #include "flows/UpdateSequence.h"
 
+#include <QSysInfo>
 #include <exception>
 
+#include "platform/Clock.h"
+#include "platform/LogFile.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -17,16 +20,20 @@ struct BootStep {
     const char* logOk;
     const char* logNg;
     FailureClass failClass;  // None: the class stays as it is
+    const char* recordStep;  // the failed step as the unit record names it
 };
 
 const BootStep kBootSteps[] = {
-    {"書込設定中...", "", "書込設定       : OK", "書込設定       : NG", FailureClass::None},
-    {"ID照合中...", "ID照合", "ID照合         : OK", "ID照合         : NG", FailureClass::IdCheck},
-    {"イレース中...", "イレース", "イレース       : OK", "イレース       : NG",
-     FailureClass::Erase},
-    {"ライト中...", "ライト", "ライト         : OK", "ライト         : NG", FailureClass::Write},
+    {"書込設定中...", "", "書込設定       : OK", "書込設定       : NG", FailureClass::None,
+     FailedStep::WriteSetup},
+    {"ID照合中...", "ID照合", "ID照合         : OK", "ID照合         : NG", FailureClass::IdCheck,
+     FailedStep::IdCheck},
+    {"イレース中...", "イレース", "イレース       : OK", "イレース       : NG", FailureClass::Erase,
+     FailedStep::Erase},
+    {"ライト中...", "ライト", "ライト         : OK", "ライト         : NG", FailureClass::Write,
+     FailedStep::Write},
     {"ベリファイ中...", "ベリファイ", "ベリファイ     : OK", "ベリファイ     : NG",
-     FailureClass::Verify},
+     FailureClass::Verify, FailedStep::Verify},
 };
 
 QString text(const char* utf8) {
@@ -76,6 +83,7 @@ bool UpdateSequence::AccessSettingsReady() {
     }
     Log(QStringLiteral("NG: アクセス設定を確認してください。"));
     Log(access.problem);
+    NoteFailure(FailedStep::AccessSettings);
     return false;
 }
 
@@ -84,12 +92,14 @@ bool UpdateSequence::RunUpdate() {
     ifbPrepared_ = false;
     speedChanged_ = false;
     codeRefused_ = false;
+    failedStep_.clear();
     state_.FailClass = FailureClass::None;
     if (!cont_.RomDataLoaded) {
         Log(QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください"));
         return false;
     }
 
+    StartRecord();
     // Step 1: the result window.
     Log(QString());
     display_.setWindowEnabled(false);
@@ -113,6 +123,8 @@ bool UpdateSequence::RunUpdate() {
                 speedChanged_ = true;
                 PortSpeed(kUpdateSpeed);
                 ok_ = OpenConfiguredPort();
+                if (!ok_)
+                    NoteFailure(FailedStep::PortOpen);
             }
             // The boot-mode steps may move the port to the boot rate; the
             // firmware, once restarted, answers at this speed again.
@@ -127,8 +139,10 @@ bool UpdateSequence::RunUpdate() {
         }
     } catch (const std::exception&) {
         ok_ = false;
+        NoteFailure(FailedStep::Unexpected);
     } catch (...) {
         ok_ = false;
+        NoteFailure(FailedStep::Unexpected);
     }
     Close();
     return ok_;
@@ -161,6 +175,8 @@ void UpdateSequence::PrepareNormal() {
             ok_ = cont_.CheckModel(false);
         }
     }
+    if (!ok_)
+        NoteFailure(FailedStep::BaudRateChange);
     Log(ok_ ? QStringLiteral("ボーレート変更 : OK") : QStringLiteral("ボーレート変更 : NG"));
 }
 
@@ -184,6 +200,8 @@ void UpdateSequence::PrepareRewriteWithIfb() {
         if (!ok_)
             ok_ = cont_.Esp32ParamSysMode();
     }
+    if (!ok_)
+        NoteFailure(FailedStep::PortOpen);
 }
 
 // The board's UART setting, tried once more after a clear when refused.
@@ -197,6 +215,7 @@ bool UpdateSequence::BoardUartWithRetry(std::uint8_t mode) {
 void UpdateSequence::EnterProgramMode() {
     cont_.RxClear();
     if (!ok_) {
+        NoteFailure(FailedStep::PortOpen);
         Log(QStringLiteral("NG: Port Open"));
         return;
     }
@@ -213,6 +232,7 @@ void UpdateSequence::EnterProgramMode() {
         cont_.RxClear();
     } else {
         codeRefused_ = cont_.ProgModeRefused;
+        NoteFailure(FailedStep::ProgramMode);
         Log(QStringLiteral("NG: SetProgMode"));
     }
 }
@@ -251,6 +271,8 @@ void UpdateSequence::BootSteps() {
                 break;
         }
         Log(text(ok_ ? step.logOk : step.logNg));
+        if (!ok_)
+            NoteFailure(step.recordStep);
         if (!ok_ && step.failClass != FailureClass::None)
             state_.FailClass = step.failClass;
     }
@@ -280,6 +302,7 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     } else {
         state_.FailClass = FailureClass::IfbRestore;
         ok_ = false;
+        NoteFailure(FailedStep::IfbRestore);
     }
 }
 
@@ -296,6 +319,7 @@ bool UpdateSequence::PowerCycleAndReopen() {
         QString reason;
         if (!powerSwitch_->PowerCycle(portName, path.value_or(QString()), &reason)) {
             Log(reason);
+            NoteFailure(FailedStep::PowerCycle);
             return false;
         }
     } else {
@@ -350,9 +374,12 @@ void UpdateSequence::QueryVersion() {
     PortSpeed(linkSpeed_);
     cont_.RxClear();
     if (cont_.GetRomVersion(false)) {
+        record_.versionAfter = ShownText(cont_.RomVersion.data());
         ok_ = true;
         if (settings_.fInit) {
             ok_ = Maintenance(cont_, ui_).RestoreFactoryData(settings_.fInitScanMode);
+            if (!ok_)
+                NoteFailure(FailedStep::FactoryData);
             Log(ok_ ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"));
             Log(QString());
         }
@@ -362,6 +389,7 @@ void UpdateSequence::QueryVersion() {
         ok_ = true;
     } else {
         ok_ = false;
+        NoteFailure(FailedStep::RomVersion);
         Log(QStringLiteral("NG : Get ROM Version"));
     }
 }
@@ -369,6 +397,7 @@ void UpdateSequence::QueryVersion() {
 void UpdateSequence::Close() {
     cont_.ClosePort();
     display_.setStepTitle(QString());
+    FinishRecord();
     if (ok_) {
         Log(QStringLiteral("アップデートが正常に終了しました。"));
         Log(QString());
@@ -398,6 +427,47 @@ void UpdateSequence::Close() {
     display_.setStepTitle(QString());
     display_.setGauge(0);
     display_.setWindowEnabled(true);
+}
+
+// What is known before anything goes to the R/W: the unit as the search
+// found it, the port, the mode and the image.
+void UpdateSequence::StartRecord() {
+    record_ = UnitRecord{};
+    record_.start = QDateTime::currentDateTime();
+    startTick_ = processClock().tickCount();
+    record_.station = QSysInfo::machineHostName();
+    record_.port = cont_.CommX1().portName();
+    if (const auto number = PortNumberOf(record_.port))
+        record_.portPath = PortRegistry::instance().pathFor(*number).value_or(QString());
+    record_.mode = !cont_.ReWriteMode  ? UnitRecord::Mode::Normal
+                   : display_.IfbFound ? UnitRecord::Mode::RewriteBoard
+                                       : UnitRecord::Mode::Rewrite;
+    const std::int32_t cpu = cont_.FlashWrConfig.fCPUType;
+    record_.cpu = cpu == 6   ? QStringLiteral("RX630")
+                  : cpu == 7 ? QStringLiteral("RX63T")
+                             : QStringLiteral("RX231");
+    record_.bootBitRate = cont_.FlashWrConfig.BPSspeed;
+    // A re-write finds no firmware to ask; nothing is known of the unit then.
+    if (!cont_.ReWriteMode) {
+        record_.modelBefore = ShownText(cont_.ModelName.data()).trimmed();
+        record_.versionBefore = ShownText(cont_.RomVersion.data());
+    }
+    record_.image = image_;
+    record_.imageCrc = cont_.RomImageCrc();
+    record_.toolVersion = ProductVersion();
+}
+
+// Handed over before the verdict shows, so a record stands for every
+// verdict that an operator has seen.
+void UpdateSequence::FinishRecord() {
+    record_.durationSeconds = (processClock().tickCount() - startTick_) / 1000.0;
+    record_.ok = ok_;
+    record_.failClass = ok_ ? FailureClass::None : state_.FailClass;
+    if (!ok_)
+        NoteFailure(FailedStep::Unexpected);
+    record_.failedStep = ok_ ? QString() : failedStep_;
+    if (recorder_)
+        recorder_->Record(record_);
 }
 
 }  // namespace nv7

@@ -302,3 +302,40 @@ TEST_F(WindowUpdateTest, AStationsPowerCycleCommandReplacesThePrompt) {
     EXPECT_GE(asked, 0) << lines.join('\n').toStdString();
     EXPECT_GT(failed, asked) << lines.join('\n').toStdString();
 }
+
+// Every update leaves its record in the station's record file; one that
+// cannot be written is told in a message box and the verdict stays.
+TEST_F(WindowUpdateTest, TheUpdateLeavesItsRecordAndAnUnwritableFileIsTold) {
+    QTemporaryDir dir;
+    const QString records = dir.filePath(QStringLiteral("units.csv"));
+    form_->Station.recordFile = records;
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    {
+        ResultWindowOperator result(*form_);
+        answerThePowerCyclePrompt();
+        QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+        ASSERT_EQ(result.verdict, QStringLiteral("OK"));
+    }
+    QFile file(records);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith("\xEF\xBB\xBF"));
+    const QString unit = QString::fromUtf8(rows[1]);
+    EXPECT_TRUE(unit.contains(QStringLiteral(",COM1,/dev/null,normal,RX231,")))
+        << unit.toStdString();
+    EXPECT_TRUE(unit.contains(QStringLiteral(",embedded,"))) << unit.toStdString();
+    EXPECT_TRUE(unit.contains(QStringLiteral(",OK,none,,"))) << unit.toStdString();
+    EXPECT_TRUE(messages_.messages.isEmpty());
+
+    form_->Station.recordFile = dir.path();  // a folder: nothing can be appended
+    ResultWindowOperator result(*form_);
+    answerThePowerCyclePrompt();
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    EXPECT_EQ(result.verdict, QStringLiteral("OK"));
+    ASSERT_EQ(messages_.messages.size(), 1);
+    EXPECT_TRUE(
+        messages_.messages[0].startsWith(QStringLiteral("記録ファイルに書き込めませんでした。")));
+    EXPECT_TRUE(messages_.messages[0].contains(dir.path()));
+}
