@@ -1,5 +1,7 @@
 // The update command of the main window: the one update sequence, shown
 // through the window's result window, prompt and sounds.
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "app/SDIMAIN.h"
@@ -56,6 +58,24 @@ class WindowUpdateUi final : public UpdateUi {
     QPointer<TConfirm1Dlg> result_;
 };
 
+// Appends every unit to the station's record file; a file that cannot be
+// written is told at once, while the result window still stands.
+class WindowUnitRecorder final : public UnitRecorder {
+  public:
+    WindowUnitRecorder(QString path, MessageBox& box) : path_(std::move(path)), box_(box) {}
+    void Record(const UnitRecord& record) override {
+        QString error;
+        if (!AppendUnitRecord(path_, record, error))
+            box_.showMessage(
+                QCoreApplication::translate("RunUpdate", "記録ファイルに書き込めませんでした。\n%1")
+                    .arg(error));
+    }
+
+  private:
+    QString path_;
+    MessageBox& box_;
+};
+
 }  // namespace
 
 void TRXProgAppForm::RunUpdate() {
@@ -70,7 +90,15 @@ void TRXProgAppForm::RunUpdate() {
     settings.fInitScanMode = fInitScanMode != 0;
     UpdateRunState state{FailClass, SavedBaudRate, SavedDousaMode};
     WindowUpdateUi ui(*this);
-    UpdateSequence(*cont, *this, ui, settings, state).RunUpdate();
+    UpdateSequence sequence(*cont, *this, ui, settings, state);
+    ProcessRunner runner(*pump_);
+    CommandPowerSwitch powerSwitch(Station.powerCycle, ui, runner);
+    if (!Station.powerCycle.command.isEmpty())
+        sequence.SetPowerSwitch(&powerSwitch);
+    WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);
+    sequence.SetRecorder(&recorder, DropFileName.isEmpty() ? QStringLiteral("embedded")
+                                                           : QFileInfo(DropFileName).fileName());
+    sequence.RunUpdate();
     FailClass = state.FailClass;
     SavedBaudRate = state.SavedBaudRate;
     SavedDousaMode = state.SavedDousaMode;

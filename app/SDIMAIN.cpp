@@ -69,6 +69,7 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
                       }),
       startupSearch_(services.startupSearch) {
     chooseLogFile_ = std::move(services.chooseLogFile);
+    stationSettingsFile_ = services.stationSettingsFile;
     RXProgAppForm = this;
     if (!services.messageBox)
         ownMessageBox_ = std::make_unique<QtMessageBox>(this);
@@ -92,6 +93,7 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     CGauge1->setValue(0);
 
     SetDefaults();
+    Station = LoadStationSettings(*StationStore());
     sounds_.Open();
 
     LinkServices link;
@@ -199,6 +201,8 @@ void TRXProgAppForm::BuildMenus() {
     File1 = subMenu(this, "File1", tr("ファイル(&F)"));
     MnSearchPort = menuItem(File1, "MnSearchPort", tr("R/Wの再検索(&S)..."));
     connect(MnSearchPort, &QAction::triggered, this, &TRXProgAppForm::MnSearchPortClick);
+    MnStation = menuItem(File1, "MnStation", tr("ステーション設定..."));
+    connect(MnStation, &QAction::triggered, this, &TRXProgAppForm::MnStationClick);
     File1->addSeparator();
     FileExit1 = menuItem(File1, "FileExit1", tr("終了(&X)"));
     connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);

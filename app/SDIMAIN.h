@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include "flows/FailureClass.h"
 #include "flows/HiddenMenu.h"
 #include "flows/Maintenance.h"
+#include "flows/StationSettings.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
@@ -53,6 +55,9 @@ struct WindowServices {
     // The settings and engineering menus show (--engineer); an operator's
     // window has only the update.
     bool engineerMenus = false;
+    // Where the station settings are kept, an INI file; empty: the user's
+    // settings (~/.config/nv7update/nv7update.ini on Linux).
+    QString stationSettingsFile;
 };
 
 // The main window: log, step title, gauge and the update command; it owns
@@ -133,6 +138,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     static QString SuggestedLogPath(const QDateTime& now);
     void MnSetCOMPortClick();
     void MnSetConfigClick();
+    // The station settings dialog; what it sets is kept for the next runs.
+    void MnStationClick();
 
     // The main-window operations behind the settings menu's power and
     // factory restore items.
@@ -148,6 +155,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     std::int32_t fInit = 0;
     std::int32_t fInitScanMode = 0;
     FailureClass FailClass = FailureClass::None;
+    StationSettings Station;  // kept between runs, unlike the settings above
     std::int32_t SavedBaudRate = 0;
     std::int32_t SavedDousaMode = 0;
     QString DropFileName;
@@ -165,6 +173,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QMenu* File1;
     QAction* MnSearchPort;
     QAction* FileExit1;  // FileExitItem
+    QAction* MnStation;
     QMenu* MnCmd;
     QMenu* MnConfig;
     QMenu* MnFarm;
@@ -205,6 +214,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
     void PlacePortDialog(QDialog& dialog);
+    std::unique_ptr<QSettings> StationStore() const;
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;
@@ -229,6 +239,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     BlockProgress blockProgress_;
     int busy_ = 0;  // a search or an update is running: closing waits for it
     bool closeRequested_ = false;
+    QString stationSettingsFile_;
 };
 
 // The process-wide references every part reaches the window and the

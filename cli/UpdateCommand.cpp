@@ -1,5 +1,8 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <variant>
 
 #include "cli/CommandOptions.h"
@@ -9,6 +12,7 @@
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
 #include "cli/RunLog.h"
+#include "flows/StationSettings.h"
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
@@ -21,6 +25,8 @@ const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
     "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
+    "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
+    "                            [--record FILE] [--json]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -38,11 +44,21 @@ const char kUpdateUsage[] =
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
+    "  --power-cycle-command CMD  run CMD (a program and its arguments, blanks inside\n"
+    "                 one in double quotes; no shell) in place of the power-cycle prompt, with\n"
+    "                 the port in NV7_PORT (COM<n>) and NV7_PORT_PATH (its device);\n"
+    "                 a status other than 0, a crash or no end in time ends the update NG\n"
+    "  --power-cycle-timeout SECONDS  CMD's time limit, 1 to 3600 (default 10)\n"
+    "  --record FILE  append the unit's record (CSV) to FILE instead of\n"
+    "                 ~/.local/share/nv7update/records.csv; a record that cannot be\n"
+    "                 written makes the exit status 1\n"
+    "  --json         also print the record as one JSON object, a line of its own\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
     "\n"
-    "Several ports (each at most once, --yes required): one nv7update-cli per port\n"
+    "Several ports (each at most once, --yes or --power-cycle-command required): one nv7update-cli "
+    "per port\n"
     "runs at the same time with the other options; each line it prints starts with\n"
     "its port (\"[COM1] ...\"), and the run ends with one line per port: the port,\n"
     "OK or NG, its exit status and its seconds. --log FILE then saves one file per\n"
@@ -64,6 +80,9 @@ struct UpdateOptions {
     std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
     QString log;
     QString capture;
+    nv7::PowerCycleCommandSettings powerCycle;
+    QString record;  // empty: the default record file
+    bool json = false;
     QStringList forwarded;  // the options but --port and --log, for one run per port
 };
 
@@ -98,8 +117,14 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                        QStringLiteral("BPS"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
-    parser.addOptions(
-        {help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture});
+    const QCommandLineOption powerCycleCommand(QStringLiteral("power-cycle-command"), QString(),
+                                               QStringLiteral("CMD"));
+    const QCommandLineOption powerCycleTimeout(QStringLiteral("power-cycle-timeout"), QString(),
+                                               QStringLiteral("SECONDS"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
+                       powerCycleCommand, powerCycleTimeout, record, json});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -123,18 +148,40 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
                           kUpdateUsage);
     options.port = options.ports.first();
-    if (options.ports.size() > 1 && !parser.isSet(yes))
-        return usageError(QStringLiteral("several ports need --yes: nobody can answer the "
-                                         "power-cycle prompts of parallel updates"),
+    options.powerCycle.command = parser.value(powerCycleCommand);
+    if (parser.isSet(powerCycleCommand) &&
+        QProcess::splitCommand(options.powerCycle.command).isEmpty())
+        return usageError(QStringLiteral("--power-cycle-command needs a program"), kUpdateUsage);
+    if (parser.isSet(powerCycleTimeout)) {
+        bool ok = false;
+        const int seconds = parser.value(powerCycleTimeout).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return usageError(QStringLiteral("--power-cycle-timeout must be 1 to 3600 seconds"),
+                              kUpdateUsage);
+        if (!parser.isSet(powerCycleCommand))
+            return usageError(
+                QStringLiteral("--power-cycle-timeout belongs to --power-cycle-command"),
+                kUpdateUsage);
+        options.powerCycle.timeoutSeconds = seconds;
+    }
+    if (options.ports.size() > 1 && !parser.isSet(yes) && !parser.isSet(powerCycleCommand))
+        return usageError(QStringLiteral("several ports need --yes or --power-cycle-command: "
+                                         "nobody can answer the power-cycle prompts of "
+                                         "parallel updates"),
                           kUpdateUsage);
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
         return usageError(QStringLiteral("--log needs a file name"), kUpdateUsage);
+    options.record = parser.value(record);
+    if (parser.isSet(record) && options.record.isEmpty())
+        return usageError(QStringLiteral("--record needs a file name"), kUpdateUsage);
+    options.json = parser.isSet(json);
     options.capture = parser.value(capture);
     if (parser.isSet(capture) && options.capture.isEmpty())
         return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
-    options.forwarded =
-        forwardedOptions(parser, {rewrite, yes, debug}, {speed, image, cpu, bootSpeed});
+    options.forwarded = forwardedOptions(
+        parser, {rewrite, yes, debug, json},
+        {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout, record});
     options.rewrite = parser.isSet(rewrite);
     if (parser.isSet(speed)) {
         const auto bps = speedOption(parser.value(speed));
@@ -223,6 +270,29 @@ int runUpdateCommand(const QStringList& arguments) {
 
 namespace {
 
+// Appends every unit to the record file and, with --json, prints it; a record
+// that cannot be written is told at once and fails the run.
+class ConsoleUnitRecorder final : public nv7::UnitRecorder {
+  public:
+    ConsoleUnitRecorder(const UpdateOptions& options) : options_(options) {}
+    void Record(const nv7::UnitRecord& record) override {
+        const QString path = options_.record.isEmpty() ? nv7::DefaultRecordFile() : options_.record;
+        QString error;
+        if (!nv7::AppendUnitRecord(path, record, error)) {
+            failed = true;
+            printError(QCoreApplication::translate("UpdateCommand",
+                                                   "nv7update-cli: 記録を書き込めません: %1")
+                           .arg(error));
+        }
+        if (options_.json)
+            printLine(QString::fromUtf8(nv7::UnitRecordJson(record)));
+    }
+    bool failed = false;
+
+  private:
+    const UpdateOptions& options_;
+};
+
 int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
     session.SetCpuType(options.cpuType);
     if (const auto failed = session.LoadImage(options.image))
@@ -236,9 +306,16 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     nv7::UpdateRunState state;
     ConsoleUpdateUi ui(session.cont(), session.console(), session.pump(), options.yes,
                        readStandardInputLine);
-    const bool ok =
-        nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
-    return ok ? kExitOk : kExitFailed;
+    nv7::UpdateSequence sequence(session.cont(), session.console(), ui, settings, state);
+    nv7::ProcessRunner runner(session.pump());
+    nv7::CommandPowerSwitch powerSwitch(options.powerCycle, ui, runner);
+    if (!options.powerCycle.command.isEmpty())
+        sequence.SetPowerSwitch(&powerSwitch);
+    ConsoleUnitRecorder recorder(options);
+    sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
+                                                            : QFileInfo(options.image).fileName());
+    const bool ok = sequence.RunUpdate();
+    return ok && !recorder.failed ? kExitOk : kExitFailed;
 }
 
 }  // namespace

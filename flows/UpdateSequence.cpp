@@ -1,9 +1,12 @@
 #include "flows/UpdateSequence.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <algorithm>
 #include <exception>
 
+#include "platform/Clock.h"
+#include "platform/LogFile.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -19,23 +22,24 @@ struct BootStep {
     const char* logOk;
     const char* logNg;
     FailureClass failClass;  // None: the class stays as it is
+    const char* recordStep;  // the failed step as the unit record names it
 };
 
 const BootStep kBootSteps[] = {
     {QT_TRANSLATE_NOOP("UpdateSequence", "書込設定中..."), "", "書込設定       : OK",
-     "書込設定       : NG", FailureClass::None},
+     "書込設定       : NG", FailureClass::None, FailedStep::WriteSetup},
     {QT_TRANSLATE_NOOP("UpdateSequence", "ID照合中..."),
      QT_TRANSLATE_NOOP("UpdateSequence", "ID照合"), "ID照合         : OK", "ID照合         : NG",
-     FailureClass::IdCheck},
+     FailureClass::IdCheck, FailedStep::IdCheck},
     {QT_TRANSLATE_NOOP("UpdateSequence", "イレース中..."),
      QT_TRANSLATE_NOOP("UpdateSequence", "イレース"), "イレース       : OK", "イレース       : NG",
-     FailureClass::Erase},
+     FailureClass::Erase, FailedStep::Erase},
     {QT_TRANSLATE_NOOP("UpdateSequence", "ライト中..."),
      QT_TRANSLATE_NOOP("UpdateSequence", "ライト"), "ライト         : OK", "ライト         : NG",
-     FailureClass::Write},
+     FailureClass::Write, FailedStep::Write},
     {QT_TRANSLATE_NOOP("UpdateSequence", "ベリファイ中..."),
      QT_TRANSLATE_NOOP("UpdateSequence", "ベリファイ"), "ベリファイ     : OK",
-     "ベリファイ     : NG", FailureClass::Verify},
+     "ベリファイ     : NG", FailureClass::Verify, FailedStep::Verify},
 };
 
 QString text(const char* utf8) {
@@ -91,6 +95,7 @@ bool UpdateSequence::AccessSettingsReady() {
     }
     Log(QStringLiteral("NG: アクセス設定を確認してください。"));
     Log(access.problem);
+    NoteFailure(FailedStep::AccessSettings);
     return false;
 }
 
@@ -106,12 +111,14 @@ bool UpdateSequence::RunUpdate() {
     ifbPrepared_ = false;
     speedChanged_ = false;
     codeRefused_ = false;
+    failedStep_.clear();
     state_.FailClass = FailureClass::None;
     if (!cont_.RomDataLoaded) {
         Log(QStringLiteral("ＲＯＭデータがありません。読み込んでから再実行してください"));
         return false;
     }
 
+    StartRecord();
     // Step 1: the result window.
     Log(QString());
     display_.setWindowEnabled(false);
@@ -136,6 +143,8 @@ bool UpdateSequence::RunUpdate() {
                 speedChanged_ = true;
                 PortSpeed(kUpdateSpeed);
                 ok_ = OpenConfiguredPort();
+                if (!ok_)
+                    NoteFailure(FailedStep::PortOpen);
             }
             // The boot-mode steps may move the port to the boot rate; the
             // firmware, once restarted, answers at this speed again.
@@ -150,8 +159,10 @@ bool UpdateSequence::RunUpdate() {
         }
     } catch (const std::exception&) {
         ok_ = false;
+        NoteFailure(FailedStep::Unexpected);
     } catch (...) {
         ok_ = false;
+        NoteFailure(FailedStep::Unexpected);
     }
     Close();
     return ok_;
@@ -184,6 +195,8 @@ void UpdateSequence::PrepareNormal() {
             ok_ = cont_.CheckModel(false);
         }
     }
+    if (!ok_)
+        NoteFailure(FailedStep::BaudRateChange);
     Log(ok_ ? QStringLiteral("ボーレート変更 : OK") : QStringLiteral("ボーレート変更 : NG"));
 }
 
@@ -207,6 +220,8 @@ void UpdateSequence::PrepareRewriteWithIfb() {
         if (!ok_)
             ok_ = cont_.Esp32ParamSysMode();
     }
+    if (!ok_)
+        NoteFailure(FailedStep::PortOpen);
 }
 
 // The board's UART setting, tried once more after a clear when refused.
@@ -220,6 +235,7 @@ bool UpdateSequence::BoardUartWithRetry(std::uint8_t mode) {
 void UpdateSequence::EnterProgramMode() {
     cont_.RxClear();
     if (!ok_) {
+        NoteFailure(FailedStep::PortOpen);
         Log(QStringLiteral("NG: Port Open"));
         return;
     }
@@ -236,6 +252,7 @@ void UpdateSequence::EnterProgramMode() {
         cont_.RxClear();
     } else {
         codeRefused_ = cont_.ProgModeRefused;
+        NoteFailure(FailedStep::ProgramMode);
         Log(QStringLiteral("NG: SetProgMode"));
     }
 }
@@ -274,6 +291,8 @@ void UpdateSequence::BootSteps() {
                 break;
         }
         Log(text(ok_ ? step.logOk : step.logNg));
+        if (!ok_)
+            NoteFailure(step.recordStep);
         if (!ok_ && step.failClass != FailureClass::None)
             state_.FailClass = step.failClass;
     }
@@ -287,7 +306,10 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     Status(QCoreApplication::translate("UpdateSequence", "IFB設定復元中..."));
     display_.setStepTitle(QCoreApplication::translate("UpdateSequence", "設定復元"));
     display_.setAddressText(QString());
-    PowerCycleAndReopen();
+    if (!PowerCycleAndReopen()) {
+        ok_ = false;
+        return;
+    }
     const bool restored = BoardUartWithRetry(0);
     cont_.IfRestart();
     cont_.RxClear();
@@ -300,19 +322,35 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     } else {
         state_.FailClass = FailureClass::IfbRestore;
         ok_ = false;
+        NoteFailure(FailedStep::IfbRestore);
     }
 }
 
-// The port closed, the operator asked to power the R/W off and on, and the
-// port opened again at the update speed with nothing received kept.
-void UpdateSequence::PowerCycleAndReopen() {
+// The port closed, the R/W powered off and on (by the operator or the power
+// switch), and the port opened again at the update speed with nothing
+// received kept. False when the power switch failed: the R/W may still run
+// its boot program, and what follows would only talk past it.
+bool UpdateSequence::PowerCycleAndReopen() {
     cont_.ClosePort();
-    ui_.AskPowerCycle();
+    if (powerSwitch_) {
+        const QString portName = cont_.CommX1().portName();
+        const auto number = PortNumberOf(portName);
+        const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+        QString reason;
+        if (!powerSwitch_->PowerCycle(portName, path.value_or(QString()), &reason)) {
+            Log(reason);
+            NoteFailure(FailedStep::PowerCycle);
+            return false;
+        }
+    } else {
+        ui_.AskPowerCycle();
+    }
     Wait(2000);
     PortSpeed(kUpdateSpeed);
     OpenConfiguredPort();
     Wait(4000);
     cont_.RxClear();
+    return true;
 }
 
 void UpdateSequence::RestoreNormal() {
@@ -322,7 +360,11 @@ void UpdateSequence::RestoreNormal() {
     display_.setAddressText(QString());
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
-    PowerCycleAndReopen();
+    if (!PowerCycleAndReopen()) {
+        display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
+        ok_ = false;
+        return;
+    }
     display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
     cont_.SetRwSpeed(state_.SavedBaudRate);
     cont_.IfRestart();
@@ -352,9 +394,12 @@ void UpdateSequence::QueryVersion() {
     PortSpeed(linkSpeed_);
     cont_.RxClear();
     if (cont_.GetRomVersion(false)) {
+        record_.versionAfter = ShownText(cont_.RomVersion.data());
         ok_ = true;
         if (settings_.fInit) {
             ok_ = Maintenance(cont_, ui_).RestoreFactoryData(settings_.fInitScanMode);
+            if (!ok_)
+                NoteFailure(FailedStep::FactoryData);
             Log(ok_ ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"));
             Log(QString());
         }
@@ -364,6 +409,7 @@ void UpdateSequence::QueryVersion() {
         ok_ = true;
     } else {
         ok_ = false;
+        NoteFailure(FailedStep::RomVersion);
         Log(QStringLiteral("NG : Get ROM Version"));
     }
 }
@@ -371,6 +417,7 @@ void UpdateSequence::QueryVersion() {
 void UpdateSequence::Close() {
     cont_.ClosePort();
     display_.setStepTitle(QString());
+    FinishRecord();
     if (ok_) {
         Log(QStringLiteral("アップデートが正常に終了しました。"));
         Log(QString());
@@ -402,6 +449,47 @@ void UpdateSequence::Close() {
     display_.setStepTitle(QString());
     display_.setGauge(0);
     display_.setWindowEnabled(true);
+}
+
+// What is known before anything goes to the R/W: the unit as the search
+// found it, the port, the mode and the image.
+void UpdateSequence::StartRecord() {
+    record_ = UnitRecord{};
+    record_.start = QDateTime::currentDateTime();
+    startTick_ = processClock().tickCount();
+    record_.station = QSysInfo::machineHostName();
+    record_.port = cont_.CommX1().portName();
+    if (const auto number = PortNumberOf(record_.port))
+        record_.portPath = PortRegistry::instance().pathFor(*number).value_or(QString());
+    record_.mode = !cont_.ReWriteMode  ? UnitRecord::Mode::Normal
+                   : display_.IfbFound ? UnitRecord::Mode::RewriteBoard
+                                       : UnitRecord::Mode::Rewrite;
+    const std::int32_t cpu = cont_.FlashWrConfig.fCPUType;
+    record_.cpu = cpu == 6   ? QStringLiteral("RX630")
+                  : cpu == 7 ? QStringLiteral("RX63T")
+                             : QStringLiteral("RX231");
+    record_.bootBitRate = cont_.FlashWrConfig.BPSspeed;
+    // A re-write finds no firmware to ask; nothing is known of the unit then.
+    if (!cont_.ReWriteMode) {
+        record_.modelBefore = ShownText(cont_.ModelName.data()).trimmed();
+        record_.versionBefore = ShownText(cont_.RomVersion.data());
+    }
+    record_.image = image_;
+    record_.imageCrc = cont_.RomImageCrc();
+    record_.toolVersion = ProductVersion();
+}
+
+// Handed over before the verdict shows, so a record stands for every
+// verdict that an operator has seen.
+void UpdateSequence::FinishRecord() {
+    record_.durationSeconds = (processClock().tickCount() - startTick_) / 1000.0;
+    record_.ok = ok_;
+    record_.failClass = ok_ ? FailureClass::None : state_.FailClass;
+    if (!ok_)
+        NoteFailure(FailedStep::Unexpected);
+    record_.failedStep = ok_ ? QString() : failedStep_;
+    if (recorder_)
+        recorder_->Record(record_);
 }
 
 }  // namespace nv7

@@ -4,6 +4,8 @@
 
 #include "flows/FailureClass.h"
 #include "flows/Maintenance.h"
+#include "flows/PowerSwitch.h"
+#include "flows/UnitRecord.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
@@ -37,6 +39,15 @@ class UpdateSequence {
     // True when the update ended OK. Nothing but the result window waits for
     // the operator, and every wait of the link has its bound.
     bool RunUpdate();
+    // Where the update needs the R/W switched off and on, this switch does it
+    // in place of the operator's prompt; borrowed, may be null (the prompt).
+    void SetPowerSwitch(PowerSwitch* powerSwitch) { powerSwitch_ = powerSwitch; }
+    // Receives the record of every update that starts, before its verdict
+    // shows; borrowed, may be null. image: "embedded" or the file's name.
+    void SetRecorder(UnitRecorder* recorder, const QString& image) {
+        recorder_ = recorder;
+        image_ = image;
+    }
 
     // The fixed pauses of what follows the boot-mode steps in a normal run
     // (restart, reopen, speed restore, version query); the operator's power
@@ -63,16 +74,29 @@ class UpdateSequence {
     void EnterProgramMode();
     void BootSteps();
     void RestoreRewriteWithIfb();
-    void PowerCycleAndReopen();
+    bool PowerCycleAndReopen();
     void RestoreNormal();
     void QueryVersion();
     void Close();
+    void StartRecord();
+    void FinishRecord();
+    // The first step that failed is the one the record names.
+    void NoteFailure(const char* step) {
+        if (failedStep_.isEmpty())
+            failedStep_ = QLatin1String(step);
+    }
 
     TFlashWrRXCont& cont_;
     OperatorDisplay& display_;
     UpdateUi& ui_;
     const UpdateSettings& settings_;
     UpdateRunState& state_;
+    PowerSwitch* powerSwitch_ = nullptr;
+    UnitRecorder* recorder_ = nullptr;
+    QString image_;
+    UnitRecord record_;
+    std::uint32_t startTick_ = 0;
+    QString failedStep_;
 
     bool ok_ = true;
     bool ifbPrepared_ = false;

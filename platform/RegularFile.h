@@ -28,6 +28,16 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error
 // The descriptor, blocking, or -1 with a reason naming the file.
 int openGrowingFile(const QString& path, QString& error);
 
+// Appends one record to a file of records that other processes (one per
+// port) may append to at the same time: a regular file, or a new one, opened
+// for appending and locked while written; a character device or a FIFO with
+// a reader is written in place. head goes first when the file is empty. What
+// is added goes out in one write and reaches the disk (fsync) before this
+// returns, so a crash or a power cut leaves whole lines. False, with a reason
+// naming the file, when refused or not written.
+bool appendRecord(const QString& path, const QByteArray& head, const QByteArray& line,
+                  QString& error);
+
 constexpr int kWriteStallMs = 5000;
 
 // The bound in words, for messages: "64 MiB", "1 MiB", "512 bytes".

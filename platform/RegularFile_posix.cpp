@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,70 @@ int openGrowingFile(const QString& path, QString& error) {
     if (fd < 0)
         error = writeRefusal(path, why);
     return fd;
+}
+
+namespace {
+
+// An exclusive lock on fd, waited for in short sleeps but never longer than ms:
+// a holder only ever writes one line.
+bool lockWithin(int fd, int ms, QString& why) {
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            why = systemReason();
+            return false;
+        }
+        if (waited >= ms) {
+            why = QStringLiteral("%1 ミリ秒待っても書き込みが進みません").arg(kWriteStallMs);
+            return false;
+        }
+        ::usleep(kStepMs * 1000);
+    }
+}
+
+}  // namespace
+
+bool appendRecord(const QString& path, const QByteArray& head, const QByteArray& line,
+                  QString& error) {
+    const QString target = finalTarget(path);
+    struct stat status {};
+    QString why;
+    int fd = -1;
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
+        wayFor(status.st_mode, why) == WriteWay::Replace) {
+        fd = ::open(QFile::encodeName(target).constData(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            why = systemReason();
+    } else if (why.isEmpty()) {
+        fd = openInPlace(target, why);
+    }
+    if (fd < 0) {
+        error = writeRefusal(path, why);
+        return false;
+    }
+    // Another station process may be adding its unit; the lock keeps the
+    // head single and every line whole. It goes with the descriptor.
+    bool written = ::fstat(fd, &status) == 0;
+    if (written && S_ISREG(status.st_mode)) {
+        written = lockWithin(fd, kWriteStallMs, why) && ::fstat(fd, &status) == 0;
+        if (!written && why.isEmpty())
+            why = systemReason();
+    }
+    const QByteArray bytes =
+        written && S_ISREG(status.st_mode) && status.st_size == 0 ? head + line : line;
+    if (written)
+        written = writeAll(fd, bytes, why);
+    if (written && S_ISREG(status.st_mode) && ::fsync(fd) != 0) {
+        why = systemReason();
+        written = false;
+    }
+    ::close(fd);
+    if (!written)
+        error = writeRefusal(path, why);
+    return written;
 }
 
 }  // namespace nv7

@@ -60,6 +60,7 @@ ProgramRun runProgram(const QString& program, const QString& link, const QString
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NV7UPDATE_PORTS"), kPort + QLatin1Char('=') + link);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), config);  // the unit records
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);

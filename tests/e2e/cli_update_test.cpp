@@ -6,9 +6,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -73,6 +76,7 @@ CliRun runCliOnPorts(const QString& ports, const QStringList& arguments,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NV7UPDATE_PORTS"), ports);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess process;
     process.setProcessEnvironment(environment);
     const auto start = std::chrono::steady_clock::now();
@@ -265,6 +269,16 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         // Every port is checked before any update starts.
         {{"update", "--port", "COM9", "--port", "COM8", "--yes"}, 2, "COM8: no such serial port"},
         {{"update", "--port", "COM9", "--log", ""}, 2, "--log needs a file name"},
+        {{"update", "--port", "COM9", "--power-cycle-timeout", "5"},
+         2,
+         "--power-cycle-timeout belongs to --power-cycle-command"},
+        {{"update", "--port", "COM9", "--power-cycle-command", "relay", "--power-cycle-timeout",
+          "0"},
+         2,
+         "--power-cycle-timeout must be 1 to 3600 seconds"},
+        {{"update", "--port", "COM9", "--power-cycle-command", " "},
+         2,
+         "--power-cycle-command needs a program"},
         {{"find", "--log", "a", "--log", "b"}, 2, "--log is given more than once"},
         {{"find", "--port", "COM9", "--port", "COM9"}, 2, "--port is given more than once"},
         {{"maint", "--port", "COM9"}, 2, "a COMMAND is required"},
@@ -406,6 +420,92 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
 INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true), [](const auto& info) {
     return std::string(info.param ? "ThroughABoard" : "Direct");
 });
+
+// A station's relay: the power-cycle command signals the simulator itself,
+// so nobody answers a prompt (standard input is empty and there is no --yes).
+TEST(CliUpdate, APowerCycleCommandSwitchesTheRwInPlaceOfThePrompt) {
+    QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    Simulator simulator(dir, {"--flash-out", flash.toStdString()});
+    ASSERT_TRUE(simulator.ready());
+    const QString seen = dir.filePath(QStringLiteral("seen"));
+    const QString relay = dir.filePath(QStringLiteral("relay cycle"));
+    QFile script(relay);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s %s %s' \"$1\" \"$NV7_PORT\" "
+                                "\"$NV7_PORT_PATH\" > '%1'\nkill -USR1 %2\n")
+                     .arg(seen)
+                     .arg(simulator.processId())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const CliRun run = runCli(
+        simulator.link(),
+        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--image"), file,
+         QStringLiteral("--power-cycle-command"),
+         QLatin1Char('"') + relay + QStringLiteral("\" on"),
+         QStringLiteral("--power-cycle-timeout"), QStringLiteral("5"), QStringLiteral("--record"),
+         dir.filePath(QStringLiteral("units.csv")), QStringLiteral("--json")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.join('\n').toStdString();
+    // The record, in the file and as the JSON line before the verdict.
+    const QByteArray csv = fileBytes(dir.filePath(QStringLiteral("units.csv")));
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.toStdString();
+    const QList<QByteArray> rows = csv.mid(3).split('\n');
+    ASSERT_EQ(rows.size(), 3) << csv.toStdString();  // header, the unit, nothing after CR LF
+    const QStringList fields = QString::fromUtf8(rows[1].trimmed()).split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 17) << rows[1].toStdString();
+    EXPECT_EQ(fields.mid(3, 3), (QStringList{kPort, simulator.link(), QStringLiteral("normal")}));
+    EXPECT_EQ(fields.mid(8, 5),
+              (QStringList{QStringLiteral("K505"), QStringLiteral("K505V1.00"),
+                           QStringLiteral("V1.0.9.00"), QStringLiteral("small.HEX"), fields[12]}));
+    EXPECT_EQ(fields.mid(13, 3),
+              (QStringList{QStringLiteral("OK"), QStringLiteral("none"), QString()}));
+    const auto json = std::find_if(run.out.begin(), run.out.end(),
+                                   [](const QString& line) { return line.startsWith('{'); });
+    ASSERT_NE(json, run.out.end()) << run.out.join('\n').toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(json->toUtf8()).object();
+    EXPECT_EQ(object.value("verdict").toString(), QStringLiteral("OK"));
+    EXPECT_EQ(object.value("port_path").toString(), simulator.link());
+    EXPECT_EQ(object.value("rom_version_after").toString(), QStringLiteral("V1.0.9.00"));
+    EXPECT_EQ(object.value("image_crc").toString(), fields[12]);
+    EXPECT_EQ(run.out.last(), QStringLiteral("OK"));
+    EXPECT_EQ(QString::fromUtf8(fileBytes(seen)), QStringLiteral("on COM9 ") + simulator.link());
+    const QStringList log = logLines(run.out);
+    EXPECT_TRUE(log.contains(kPowerCyclePrompt[0])) << run.out.join('\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("[Enter: OK]")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ボーレート復元 : OK")));
+    simulator.stop();
+    expectFlashHoldsTheImage(flash, image);
+}
+
+// A fault of the device ends NG; the record file cannot be written (a folder
+// stands in its place): the error is told, the verdict stays NG and --json
+// still gives the record.
+TEST(CliUpdate, ARecordThatCannotBeWrittenFailsTheRunAndTheVerdictStays) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {"--fault", "error:boot-60:0:11"});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run =
+        runCli(simulator.link(),
+               {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--yes"),
+                QStringLiteral("--record"), dir.path(), QStringLiteral("--json")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("記録を書き込めません"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(dir.path()));
+    EXPECT_TRUE(logLines(run.out).contains(QStringLiteral("NG")));
+    const auto json = std::find_if(run.out.begin(), run.out.end(),
+                                   [](const QString& line) { return line.startsWith('{'); });
+    ASSERT_NE(json, run.out.end()) << run.out.join('\n').toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(json->toUtf8()).object();
+    EXPECT_EQ(object.value("verdict").toString(), QStringLiteral("NG"));
+    EXPECT_EQ(object.value("failure_class").toString(), QStringLiteral("id_check"));
+    EXPECT_EQ(object.value("failed_step").toString(), QStringLiteral("id_check"));
+    EXPECT_EQ(object.value("image").toString(), QStringLiteral("embedded"));
+}
 
 // The adapter is pulled in the middle of programming: nv7sim closes the
 // line. The run ends NG with the write failure's advice, in bounded time,
