@@ -6,3 +6,5 @@ nv7_add_test(fault_matrix_tests component
     SOURCES component/fault_matrix_test.cpp)
 nv7_add_test(secrets_component_tests component
     SOURCES component/secrets_test.cpp)
+nv7_add_test(repeat_mode_tests component
+    SOURCES component/repeat_mode_test.cpp)
