@@ -8,6 +8,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
+#include "cli/RepeatStation.h"
 #include "cli/RunLog.h"
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
@@ -20,7 +21,7 @@ namespace {
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
-    "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
+    "                            [--boot-speed BPS] [--log FILE] [--capture FILE] [--repeat]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -38,6 +39,12 @@ const char kUpdateUsage[] =
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
+    "  --repeat       a station: after each unit's result, wait until that R/W has\n"
+    "                 left the port (silent for a few seconds, or its device gone),\n"
+    "                 then until a new one answers, and update it; one port only.\n"
+    "                 SIGINT or SIGTERM ends it once the running unit has finished;\n"
+    "                 then the session's counts are printed, and the exit status is\n"
+    "                 0 when every unit was OK, 1 otherwise\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -65,6 +72,7 @@ struct UpdateOptions {
     QString log;
     QString capture;
     QStringList forwarded;  // the options but --port and --log, for one run per port
+    bool repeat = false;
 };
 
 // The options a run on one port of several gets, as they were given.
@@ -98,8 +106,9 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                        QStringLiteral("BPS"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
     parser.addOptions(
-        {help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture});
+        {help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture, repeat});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -136,6 +145,14 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     options.forwarded =
         forwardedOptions(parser, {rewrite, yes, debug}, {speed, image, cpu, bootSpeed});
     options.rewrite = parser.isSet(rewrite);
+    options.repeat = parser.isSet(repeat);
+    if (options.repeat && options.ports.size() > 1)
+        return usageError(QStringLiteral("--repeat takes one port: run one station per port"),
+                          kUpdateUsage);
+    if (options.repeat && options.rewrite)
+        return usageError(QStringLiteral("--repeat and --rewrite exclude each other: a unit to "
+                                         "re-write never answers the search"),
+                          kUpdateUsage);
     if (parser.isSet(speed)) {
         const auto bps = speedOption(parser.value(speed));
         if (!options.rewrite)
@@ -223,12 +240,8 @@ int runUpdateCommand(const QStringList& arguments) {
 
 namespace {
 
-int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
-    session.SetCpuType(options.cpuType);
-    if (const auto failed = session.LoadImage(options.image))
-        return *failed;
-    if (!openLink(session, options, row))
-        return kExitFailed;
+// The update sequence on the R/W that openLink has made ready.
+bool runSequence(LinkSession& session, const UpdateOptions& options) {
     // As the settings dialog would have set it; the search leaves it alone.
     session.cont().FlashWrConfig.BPSspeed = options.bootSpeed;
 
@@ -236,9 +249,20 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     nv7::UpdateRunState state;
     ConsoleUpdateUi ui(session.cont(), session.console(), session.pump(), options.yes,
                        readStandardInputLine);
-    const bool ok =
-        nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
-    return ok ? kExitOk : kExitFailed;
+    return nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
+}
+
+int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
+    session.SetCpuType(options.cpuType);
+    if (const auto failed = session.LoadImage(options.image))
+        return *failed;
+    if (options.repeat)
+        return runRepeatStation(session, nv7::PortNameOf(options.port), [&] {
+            return openLink(session, options, row) && runSequence(session, options);
+        });
+    if (!openLink(session, options, row))
+        return kExitFailed;
+    return runSequence(session, options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -85,16 +85,23 @@ const char kUsage[] =
     "  --version         show the program's name and version\n"
     "\n"
     "Prints \"ready PATH\" once the link is in place. SIGINT or SIGTERM: remove the\n"
-    "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n";
+    "link, write --flash-out and --state, exit 0. SIGUSR1: power cycle the R/W.\n"
+    "SIGUSR2: take the R/W off the line (the link stays; nothing answers), and at\n"
+    "the next SIGUSR2 put a new unit on: the --state file as it is then (replace it\n"
+    "meanwhile to swap units), else the unit nv7sim started with.\n";
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t powerCycleRequested = 0;
+volatile sig_atomic_t unitSwapRequested = 0;
 
 void onStop(int) {
     stopRequested = 1;
 }
 void onPowerCycle(int) {
     powerCycleRequested = 1;
+}
+void onUnitSwap(int) {
+    unitSwapRequested = 1;
 }
 
 struct Options {
@@ -256,13 +263,18 @@ class Simulator {
           model_(model),
           terminal_(terminal),
           start_(std::chrono::steady_clock::now()),
-          line_(options_.line) {}
+          line_(options_.line),
+          firstUnit_(model.saveState()) {}
 
     void run() {
         while (!stopRequested) {
             if (powerCycleRequested) {
                 powerCycleRequested = 0;
                 model_.powerCycle(now());
+            }
+            if (unitSwapRequested) {
+                unitSwapRequested = 0;
+                swapUnit();
             }
             waitForTraffic();
             exchange();
@@ -302,6 +314,29 @@ class Simulator {
         poll(&fd, 1, timeout);
     }
 
+    // A station's units come and go on the line: the first signal takes the
+    // R/W away, the second puts the next one on, powered up.
+    void swapUnit() {
+        if (!offLine_) {
+            keepState(true);
+            offLine_ = true;
+            line_.clear();
+            pending_.clear();
+            return;
+        }
+        std::optional<std::vector<std::uint8_t>> next;
+        if (!options_.stateFile.empty())
+            next = readFile(options_.stateFile);
+        std::string problem;
+        if (!model_.loadState(next ? *next : firstUnit_, &problem)) {
+            std::cerr << "nv7sim: " << options_.stateFile << ": " << problem
+                      << "; the unit nv7sim started with comes instead\n";
+            model_.loadState(firstUnit_, nullptr);
+        }
+        model_.powerCycle(now());
+        offLine_ = false;
+    }
+
     void exchange() {
         if (terminal_.master < 0)
             return;
@@ -310,10 +345,14 @@ class Simulator {
             ssize_t n = read(terminal_.master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
+            if (offLine_)
+                continue;
             model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
                              now());
         }
         const std::uint64_t t = now();
+        if (offLine_)
+            return;
         line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
         auto bytes = line_.handOver(t * 1000);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -336,7 +375,8 @@ class Simulator {
     }
 
     void keepState(bool force) {
-        if (options_.stateFile.empty() || model_.stateRevision() == savedRevision_)
+        // Off the line the file is the next unit's, left as it is.
+        if (offLine_ || options_.stateFile.empty() || model_.stateRevision() == savedRevision_)
             return;
         std::uint64_t t = now();
         if (!force && t - lastSave_ < 200)
@@ -364,6 +404,8 @@ class Simulator {
     std::deque<std::uint8_t> pending_;
     std::uint64_t savedRevision_ = 0;
     std::uint64_t lastSave_ = 0;
+    std::vector<std::uint8_t> firstUnit_;
+    bool offLine_ = false;  // the R/W taken off by SIGUSR2
 };
 
 void installSignals() {
@@ -373,6 +415,8 @@ void installSignals() {
     sigaction(SIGTERM, &action, nullptr);
     action.sa_handler = onPowerCycle;
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = onUnitSwap;
+    sigaction(SIGUSR2, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
