@@ -133,7 +133,12 @@ bool TRXProgAppForm::RunUpdate(bool keepResult) {
     settings.fInitScanMode = fInitScanMode != 0;
     UpdateRunState state{FailClass, SavedBaudRate, SavedDousaMode};
     WindowUpdateUi ui(*this, keepResult);
-    const bool ok = UpdateSequence(*cont, *this, ui, settings, state).RunUpdate();
+    UpdateSequence sequence(*cont, *this, ui, settings, state);
+    ProcessRunner runner(*pump_);
+    CommandPowerSwitch powerSwitch(Station.powerCycle, ui, runner);
+    if (!Station.powerCycle.command.isEmpty())
+        sequence.SetPowerSwitch(&powerSwitch);
+    const bool ok = sequence.RunUpdate();
     FailClass = state.FailClass;
     SavedBaudRate = state.SavedBaudRate;
     SavedDousaMode = state.SavedDousaMode;

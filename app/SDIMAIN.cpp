@@ -67,6 +67,7 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
                       }),
       startupSearch_(services.startupSearch) {
     chooseLogFile_ = std::move(services.chooseLogFile);
+    stationSettingsFile_ = services.stationSettingsFile;
     RXProgAppForm = this;
     if (!services.messageBox)
         ownMessageBox_ = std::make_unique<QtMessageBox>(this);
@@ -90,6 +91,7 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     CGauge1->setValue(0);
 
     SetDefaults();
+    Station = LoadStationSettings(*StationStore());
     sounds_.Open();
 
     LinkServices link;
@@ -196,6 +198,9 @@ void TRXProgAppForm::BuildMenus() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     File1 = subMenu(this, "File1", QStringLiteral("ファイル(&F)"));
+    MnStation = menuItem(File1, "MnStation", tr("ステーション設定..."));
+    connect(MnStation, &QAction::triggered, this, &TRXProgAppForm::MnStationClick);
+    File1->addSeparator();
     FileExit1 = menuItem(File1, "FileExit1", QStringLiteral("終了(&X)"));
     connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
     bar->addMenu(File1);

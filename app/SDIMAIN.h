@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -25,6 +26,7 @@
 #include "flows/HiddenMenu.h"
 #include "flows/Maintenance.h"
 #include "flows/RepeatMode.h"
+#include "flows/StationSettings.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
@@ -52,6 +54,9 @@ struct WindowServices {
     std::function<QString(QWidget* parent, const QString& suggested)> chooseLogFile;
     // Records the link and the log lines (--capture); borrowed, may be null.
     WireCapture* capture = nullptr;
+    // Where the station settings are kept, an INI file; empty: the user's
+    // settings (~/.config/nv7update/nv7update.ini on Linux).
+    QString stationSettingsFile;
 };
 
 // The main window: log, step title, gauge and the update command; it owns
@@ -134,6 +139,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     static QString SuggestedLogPath(const QDateTime& now);
     void MnSetCOMPortClick();
     void MnSetConfigClick();
+    // The station settings dialog; what it sets is kept for the next runs.
+    void MnStationClick();
 
     // The main-window operations behind the settings menu's power and
     // factory restore items.
@@ -149,6 +156,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     std::int32_t fInit = 0;
     std::int32_t fInitScanMode = 0;
     FailureClass FailClass = FailureClass::None;
+    StationSettings Station;  // kept between runs, unlike the settings above
     std::int32_t SavedBaudRate = 0;
     std::int32_t SavedDousaMode = 0;
     QString DropFileName;
@@ -165,6 +173,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
 
     QMenu* File1;
     QAction* FileExit1;  // FileExitItem
+    QAction* MnStation;
     QMenu* MnCmd;
     QMenu* MnConfig;
     QMenu* MnFarm;
@@ -207,6 +216,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);
     void FollowNewBitRateSettings();
+    std::unique_ptr<QSettings> StationStore() const;
 
     std::unique_ptr<MessageBox> ownMessageBox_;
     std::unique_ptr<MessagePump> ownPump_;
@@ -233,6 +243,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QPointer<TConfirm1Dlg> keptResult_;  // the last unit's result, kept readable
     QLabel* repeatCounts_ = nullptr;     // the session's counts in the status bar
     friend class WindowRepeatFront;
+    QString stationSettingsFile_;
 };
 
 // The process-wide references every part reaches the window and the

@@ -1,5 +1,6 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
+#include <QProcess>
 #include <variant>
 
 #include "cli/CommandOptions.h"
@@ -22,6 +23,7 @@ const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
     "                            [--boot-speed BPS] [--log FILE] [--capture FILE] [--repeat]\n"
+    "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -45,11 +47,17 @@ const char kUpdateUsage[] =
     "                 SIGINT or SIGTERM ends it once the running unit has finished;\n"
     "                 then the session's counts are printed, and the exit status is\n"
     "                 0 when every unit was OK, 1 otherwise\n"
+    "  --power-cycle-command CMD  run CMD (a program and its arguments, blanks inside\n"
+    "                 one in double quotes; no shell) in place of the power-cycle prompt, with\n"
+    "                 the port in NV7_PORT (COM<n>) and NV7_PORT_PATH (its device);\n"
+    "                 a status other than 0, a crash or no end in time ends the update NG\n"
+    "  --power-cycle-timeout SECONDS  CMD's time limit, 1 to 3600 (default 10)\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
     "\n"
-    "Several ports (each at most once, --yes required): one nv7update-cli per port\n"
+    "Several ports (each at most once, --yes or --power-cycle-command required): one nv7update-cli "
+    "per port\n"
     "runs at the same time with the other options; each line it prints starts with\n"
     "its port (\"[COM1] ...\"), and the run ends with one line per port: the port,\n"
     "OK or NG, its exit status and its seconds. --log FILE then saves one file per\n"
@@ -71,6 +79,7 @@ struct UpdateOptions {
     std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
     QString log;
     QString capture;
+    nv7::PowerCycleCommandSettings powerCycle;
     QStringList forwarded;  // the options but --port and --log, for one run per port
     bool repeat = false;
 };
@@ -106,9 +115,13 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                        QStringLiteral("BPS"));
     const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption powerCycleCommand(QStringLiteral("power-cycle-command"), QString(),
+                                               QStringLiteral("CMD"));
+    const QCommandLineOption powerCycleTimeout(QStringLiteral("power-cycle-timeout"), QString(),
+                                               QStringLiteral("SECONDS"));
     const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
-    parser.addOptions(
-        {help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture, repeat});
+    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
+                       powerCycleCommand, powerCycleTimeout, repeat});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -132,9 +145,26 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
                           kUpdateUsage);
     options.port = options.ports.first();
-    if (options.ports.size() > 1 && !parser.isSet(yes))
-        return usageError(QStringLiteral("several ports need --yes: nobody can answer the "
-                                         "power-cycle prompts of parallel updates"),
+    options.powerCycle.command = parser.value(powerCycleCommand);
+    if (parser.isSet(powerCycleCommand) &&
+        QProcess::splitCommand(options.powerCycle.command).isEmpty())
+        return usageError(QStringLiteral("--power-cycle-command needs a program"), kUpdateUsage);
+    if (parser.isSet(powerCycleTimeout)) {
+        bool ok = false;
+        const int seconds = parser.value(powerCycleTimeout).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 3600)
+            return usageError(QStringLiteral("--power-cycle-timeout must be 1 to 3600 seconds"),
+                              kUpdateUsage);
+        if (!parser.isSet(powerCycleCommand))
+            return usageError(
+                QStringLiteral("--power-cycle-timeout belongs to --power-cycle-command"),
+                kUpdateUsage);
+        options.powerCycle.timeoutSeconds = seconds;
+    }
+    if (options.ports.size() > 1 && !parser.isSet(yes) && !parser.isSet(powerCycleCommand))
+        return usageError(QStringLiteral("several ports need --yes or --power-cycle-command: "
+                                         "nobody can answer the power-cycle prompts of "
+                                         "parallel updates"),
                           kUpdateUsage);
     options.log = parser.value(log);
     if (parser.isSet(log) && options.log.isEmpty())
@@ -143,7 +173,8 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (parser.isSet(capture) && options.capture.isEmpty())
         return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
     options.forwarded =
-        forwardedOptions(parser, {rewrite, yes, debug}, {speed, image, cpu, bootSpeed});
+        forwardedOptions(parser, {rewrite, yes, debug},
+                         {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout});
     options.rewrite = parser.isSet(rewrite);
     options.repeat = parser.isSet(repeat);
     if (options.repeat && options.ports.size() > 1)
@@ -249,7 +280,12 @@ bool runSequence(LinkSession& session, const UpdateOptions& options) {
     nv7::UpdateRunState state;
     ConsoleUpdateUi ui(session.cont(), session.console(), session.pump(), options.yes,
                        readStandardInputLine);
-    return nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
+    nv7::UpdateSequence sequence(session.cont(), session.console(), ui, settings, state);
+    nv7::ProcessRunner runner(session.pump());
+    nv7::CommandPowerSwitch powerSwitch(options.powerCycle, ui, runner);
+    if (!options.powerCycle.command.isEmpty())
+        sequence.SetPowerSwitch(&powerSwitch);
+    return sequence.RunUpdate();
 }
 
 int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {

@@ -264,7 +264,10 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     Status(QStringLiteral("IFB設定復元中..."));
     display_.setStepTitle(QStringLiteral("設定復元"));
     display_.setAddressText(QString());
-    PowerCycleAndReopen();
+    if (!PowerCycleAndReopen()) {
+        ok_ = false;
+        return;
+    }
     const bool restored = BoardUartWithRetry(0);
     cont_.IfRestart();
     cont_.RxClear();
@@ -280,16 +283,30 @@ void UpdateSequence::RestoreRewriteWithIfb() {
     }
 }
 
-// The port closed, the operator asked to power the R/W off and on, and the
-// port opened again at the update speed with nothing received kept.
-void UpdateSequence::PowerCycleAndReopen() {
+// The port closed, the R/W powered off and on (by the operator or the power
+// switch), and the port opened again at the update speed with nothing
+// received kept. False when the power switch failed: the R/W may still run
+// its boot program, and what follows would only talk past it.
+bool UpdateSequence::PowerCycleAndReopen() {
     cont_.ClosePort();
-    ui_.AskPowerCycle();
+    if (powerSwitch_) {
+        const QString portName = cont_.CommX1().portName();
+        const auto number = PortNumberOf(portName);
+        const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+        QString reason;
+        if (!powerSwitch_->PowerCycle(portName, path.value_or(QString()), &reason)) {
+            Log(reason);
+            return false;
+        }
+    } else {
+        ui_.AskPowerCycle();
+    }
     Wait(2000);
     PortSpeed(kUpdateSpeed);
     OpenConfiguredPort();
     Wait(4000);
     cont_.RxClear();
+    return true;
 }
 
 void UpdateSequence::RestoreNormal() {
@@ -299,7 +316,11 @@ void UpdateSequence::RestoreNormal() {
     display_.setAddressText(QString());
     cont_.UserBootRestart();
     Wait(static_cast<std::uint32_t>(settings_.ResWaitTime));
-    PowerCycleAndReopen();
+    if (!PowerCycleAndReopen()) {
+        display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
+        ok_ = false;
+        return;
+    }
     display_.DousaParams.mode = static_cast<std::uint8_t>(state_.SavedDousaMode);
     cont_.SetRwSpeed(state_.SavedBaudRate);
     cont_.IfRestart();

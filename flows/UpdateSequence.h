@@ -4,6 +4,7 @@
 
 #include "flows/FailureClass.h"
 #include "flows/Maintenance.h"
+#include "flows/PowerSwitch.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/OperatorDisplay.h"
@@ -37,6 +38,9 @@ class UpdateSequence {
     // True when the update ended OK. Nothing but the result window waits for
     // the operator, and every wait of the link has its bound.
     bool RunUpdate();
+    // Where the update needs the R/W switched off and on, this switch does it
+    // in place of the operator's prompt; borrowed, may be null (the prompt).
+    void SetPowerSwitch(PowerSwitch* powerSwitch) { powerSwitch_ = powerSwitch; }
 
     // The advice lines for a failure class: its text in the log.
     static QStringList AdviceLines(FailureClass failClass);
@@ -58,7 +62,7 @@ class UpdateSequence {
     void EnterProgramMode();
     void BootSteps();
     void RestoreRewriteWithIfb();
-    void PowerCycleAndReopen();
+    bool PowerCycleAndReopen();
     void RestoreNormal();
     void QueryVersion();
     void Close();
@@ -68,6 +72,7 @@ class UpdateSequence {
     UpdateUi& ui_;
     const UpdateSettings& settings_;
     UpdateRunState& state_;
+    PowerSwitch* powerSwitch_ = nullptr;
 
     bool ok_ = true;
     bool ifbPrepared_ = false;

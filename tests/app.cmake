@@ -8,3 +8,8 @@ nv7_add_test(secrets_component_tests component
     SOURCES component/secrets_test.cpp)
 nv7_add_test(repeat_mode_tests component
     SOURCES component/repeat_mode_test.cpp)
+# The power switch: its command, the runner of real programs, and the update
+# with a switch in place of the prompt.
+nv7_add_test(power_switch_unit_tests unit SOURCES unit/power_switch_test.cpp)
+nv7_add_test(power_switch_component_tests component
+    SOURCES component/process_runner_test.cpp component/power_switch_update_test.cpp)

@@ -10,6 +10,7 @@ nv7_add_test(gui_tests gui
             gui/main_window_test.cpp gui/hidden_menus_test.cpp gui/window_update_test.cpp
             gui/window_progress_test.cpp gui/log_menu_test.cpp gui/hidden_menu_table_test.cpp
             gui/window_repeat_test.cpp
+            gui/station_dialog_test.cpp
     LIBS ${gui_test_libs} nv7cli)
 
 # Grabs every window into PNG files for looking at them: nv7-gui-shots <folder>.

@@ -1,6 +1,7 @@
 // nv7update-cli update --repeat against nv7sim --pace over a real
-// pseudo-terminal: three units in a row, each taken off and a new one put
-// on by the simulator's unit swap, then SIGINT between units.
+// pseudo-terminal: three units in a row, power-cycled by a command that
+// signals the simulator, each taken off and a new one put on by the
+// simulator's unit swap, then SIGINT between units.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -111,10 +112,12 @@ TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
     QEventLoop loop;
     QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(240'000, &loop, &QEventLoop::quit);
-    cli.start(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"),
-              {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM9"),
-               QStringLiteral("--repeat"), QStringLiteral("--yes"), QStringLiteral("--image"), file,
-               QStringLiteral("--boot-speed"), QStringLiteral("115200")});
+    cli.start(
+        QStringLiteral(NV7_BIN_DIR "/nv7update-cli"),
+        {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM9"),
+         QStringLiteral("--repeat"), QStringLiteral("--power-cycle-command"),
+         QStringLiteral("/bin/kill -USR1 %1").arg(simulator.processId()), QStringLiteral("--image"),
+         file, QStringLiteral("--boot-speed"), QStringLiteral("115200")});
     cli.closeWriteChannel();
     loop.exec();
     if (cli.state() != QProcess::NotRunning) {
@@ -131,6 +134,8 @@ TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
         << out.join('\n').toStdString();
     EXPECT_EQ(out.filter(counts).join('|'), QStringLiteral("OK 1 / NG 0|OK 2 / NG 0|OK 3 / NG 0"));
     EXPECT_EQ(out.last(), QStringLiteral("units: 3, OK 3 / NG 0"));
+    // The command did each unit's power cycle; nobody was asked.
+    EXPECT_FALSE(out.contains(QStringLiteral("[Enter: OK]")));
     EXPECT_TRUE(err.contains(QStringLiteral("interrupted"))) << err.toStdString();
     simulator.stop();
     EXPECT_EQ(fileBytes(flash).left(kCrcSpan), image);

@@ -269,6 +269,16 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
         // Every port is checked before any update starts.
         {{"update", "--port", "COM9", "--port", "COM8", "--yes"}, 2, "COM8: no such serial port"},
         {{"update", "--port", "COM9", "--log", ""}, 2, "--log needs a file name"},
+        {{"update", "--port", "COM9", "--power-cycle-timeout", "5"},
+         2,
+         "--power-cycle-timeout belongs to --power-cycle-command"},
+        {{"update", "--port", "COM9", "--power-cycle-command", "relay", "--power-cycle-timeout",
+          "0"},
+         2,
+         "--power-cycle-timeout must be 1 to 3600 seconds"},
+        {{"update", "--port", "COM9", "--power-cycle-command", " "},
+         2,
+         "--power-cycle-command needs a program"},
         {{"find", "--log", "a", "--log", "b"}, 2, "--log is given more than once"},
         {{"find", "--port", "COM9", "--port", "COM9"}, 2, "--port is given more than once"},
         {{"maint", "--port", "COM9"}, 2, "a COMMAND is required"},
@@ -410,6 +420,45 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
 INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true), [](const auto& info) {
     return std::string(info.param ? "ThroughABoard" : "Direct");
 });
+
+// A station's relay: the power-cycle command signals the simulator itself,
+// so nobody answers a prompt (standard input is empty and there is no --yes).
+TEST(CliUpdate, APowerCycleCommandSwitchesTheRwInPlaceOfThePrompt) {
+    QTemporaryDir dir;
+    QByteArray image;
+    const QString file = writeSmallImage(dir, &image);
+    const QString flash = dir.filePath(QStringLiteral("flash.bin"));
+    Simulator simulator(dir, {"--flash-out", flash.toStdString()});
+    ASSERT_TRUE(simulator.ready());
+    const QString seen = dir.filePath(QStringLiteral("seen"));
+    const QString relay = dir.filePath(QStringLiteral("relay cycle"));
+    QFile script(relay);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s %s %s' \"$1\" \"$NV7_PORT\" "
+                                "\"$NV7_PORT_PATH\" > '%1'\nkill -USR1 %2\n")
+                     .arg(seen)
+                     .arg(simulator.processId())
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const CliRun run = runCli(
+        simulator.link(),
+        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--image"), file,
+         QStringLiteral("--power-cycle-command"),
+         QLatin1Char('"') + relay + QStringLiteral("\" on"),
+         QStringLiteral("--power-cycle-timeout"), QStringLiteral("5")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.join('\n').toStdString();
+    EXPECT_EQ(QString::fromUtf8(fileBytes(seen)),
+              QStringLiteral("on COM9 ") + simulator.link());
+    const QStringList log = logLines(run.out);
+    EXPECT_TRUE(log.contains(kPowerCyclePrompt[0])) << run.out.join('\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("[Enter: OK]")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ボーレート復元 : OK")));
+    simulator.stop();
+    expectFlashHoldsTheImage(flash, image);
+}
 
 // The adapter is pulled in the middle of programming: nv7sim closes the
 // line. The run ends NG with the write failure's advice, in bounded time,

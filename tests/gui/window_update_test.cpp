@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -263,3 +264,41 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
 }
 
 }  // namespace
+
+// With a power-cycle command in the station settings the window asks nobody:
+// the program runs in place of the prompt, and one that fails ends the update
+// NG with its reason in the log.
+TEST_F(WindowUpdateTest, AStationsPowerCycleCommandReplacesThePrompt) {
+    QTemporaryDir dir;
+    const QString relay = dir.filePath(QStringLiteral("relay"));
+    QFile script(relay);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 4\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    form_->Station.powerCycle.command = QLatin1Char('"') + relay + QLatin1Char('"');
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    ResultWindowOperator result(*form_);
+    bool prompted = false;
+    QTimer watch;  // lives with this test, unlike OnNextModal's
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* prompt = qobject_cast<nv7::TPopformDlg*>(QApplication::activeModalWidget())) {
+            prompted = true;
+            QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+        }
+    });
+    watch.start();
+
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+
+    EXPECT_EQ(result.verdict, QStringLiteral("NG"));
+    EXPECT_FALSE(prompted);
+    const QStringList lines = memoLines();
+    const auto asked = lines.indexOf(QStringLiteral("R/Wの電源を入れ直してください。"));
+    const auto failed = lines.indexOf(
+        QStringLiteral("NG: 電源再投入コマンドが失敗しました（終了コード 4）: ") + relay);
+    EXPECT_GE(asked, 0) << lines.join('\n').toStdString();
+    EXPECT_GT(failed, asked) << lines.join('\n').toStdString();
+}

@@ -26,6 +26,8 @@ class Nv7SimProcess {
     void powerCycle();
     // SIGUSR2: the R/W taken off the line, or, the next time, a new unit put on.
     void swapUnit();
+    // For a power-cycle command that signals it itself.
+    qint64 processId() const { return process_.processId(); }
     // What it printed after "ready", and its exit status, once stopped.
     QString output();
     int exitCode() const { return process_.exitCode(); }
