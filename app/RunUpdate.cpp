@@ -14,7 +14,7 @@ namespace {
 
 class WindowUpdateUi final : public UpdateUi {
   public:
-    explicit WindowUpdateUi(TRXProgAppForm& form) : form_(form) {}
+    WindowUpdateUi(TRXProgAppForm& form, bool keepResult) : form_(form), keep_(keepResult) {}
     ~WindowUpdateUi() override { CloseResultWindow(); }
 
     void WriteLog(const QString& text, bool force) override { form_.WriteLog(text, force); }
@@ -40,21 +40,32 @@ class WindowUpdateUi final : public UpdateUi {
     void WaitForConfirm() override {
         if (!result_)
             return;
+        if (keep_) {
+            // Readable and closable, but the main window keeps the keys:
+            // Escape there ends the repeat mode.
+            result_->setEnabled(true);
+            result_->OKBtn->setEnabled(true);
+            form_.activateWindow();
+            form_.PumpMessages();
+            return;
+        }
         result_->EnableConfirm();
         form_.PumpMessages();
         result_->WaitForConfirm();
     }
     void CloseResultWindow() override {
-        if (!result_)
+        if (!result_ || keep_)
             return;
         result_->close();
         delete result_.data();
     }
     void AskPowerCycle() override { form_.AskPowerCycle(); }
     void PlayResultSound(bool ok) override { ok ? form_.PlayRing() : form_.PlayAlarm(); }
+    TConfirm1Dlg* ResultWindow() const { return result_.data(); }
 
   private:
     TRXProgAppForm& form_;
+    bool keep_;
     QPointer<TConfirm1Dlg> result_;
 };
 
@@ -78,10 +89,67 @@ class WindowUnitRecorder final : public UnitRecorder {
 
 }  // namespace
 
-void TRXProgAppForm::RunUpdate() {
+// The window's side of the repeat mode: the unit's search and update, the
+// counts in the status bar, the last result window kept until the next unit.
+class WindowRepeatFront final : public RepeatFront {
+  public:
+    explicit WindowRepeatFront(TRXProgAppForm& form) : form_(form) {}
+
+    bool UpdateUnit() override {
+        delete form_.keptResult_.data();
+        form_.StatusBar->clearMessage();
+        TFlashWrRXCont* cont = form_.Controller();
+        if (!cont)
+            return false;
+        if (!first_) {
+            cont->EvaluateScan(cont->FindRwOnPort(QString(), false, true));
+            if (!cont->LinkReady)
+                return false;
+        }
+        first_ = false;
+        return form_.RunUpdate(true);
+    }
+    void ShowRepeatState(const RepeatCounts& counts, bool awaitingNext) override {
+        form_.repeatCounts_->setText(RepeatStatusText(counts));
+        form_.StatusBar->showMessage(RepeatWaitingText());
+        // A unit's NG greys the update commands; the next unit is another R/W,
+        // and the mode's check item must stay within reach.
+        if (!awaitingNext)
+            form_.setUpdateCommandsEnabled(true);
+    }
+
+  private:
+    TRXProgAppForm& form_;
+    bool first_ = true;
+};
+
+void TRXProgAppForm::RunRepeatMode() {
+    TFlashWrRXCont* cont = Controller();
+    if (!cont || repeatMode_)
+        return;
+    BusyScope busy(*this);
+    if (!repeatCounts_) {
+        repeatCounts_ = new QLabel(StatusBar);
+        repeatCounts_->setObjectName(QStringLiteral("RepeatCounts"));
+        StatusBar->addPermanentWidget(repeatCounts_);
+    }
+    repeatCounts_->setText(RepeatStatusText({}));
+    repeatCounts_->show();
+    WindowRepeatFront front(*this);
+    RepeatMode repeat(*cont, *pump_, front);
+    repeatMode_ = &repeat;
+    MnRepeatStop->setEnabled(true);
+    repeat.Run(true);
+    MnRepeatStop->setEnabled(false);
+    repeatMode_ = nullptr;
+    MnRepeat->setChecked(false);
+    StatusBar->clearMessage();
+}
+
+bool TRXProgAppForm::RunUpdate(bool keepResult) {
     TFlashWrRXCont* cont = Controller();
     if (!cont)
-        return;
+        return false;
     BusyScope busy(*this);
     UpdateSettings settings;
     settings.ResWaitTime = ResWaitTime;
@@ -89,7 +157,7 @@ void TRXProgAppForm::RunUpdate() {
     settings.fInit = fInit != 0;
     settings.fInitScanMode = fInitScanMode != 0;
     UpdateRunState state{FailClass, SavedBaudRate, SavedDousaMode};
-    WindowUpdateUi ui(*this);
+    WindowUpdateUi ui(*this, keepResult);
     UpdateSequence sequence(*cont, *this, ui, settings, state);
     ProcessRunner runner(*pump_);
     CommandPowerSwitch powerSwitch(Station.powerCycle, ui, runner);
@@ -98,10 +166,13 @@ void TRXProgAppForm::RunUpdate() {
     WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);
     sequence.SetRecorder(&recorder, DropFileName.isEmpty() ? QStringLiteral("embedded")
                                                            : QFileInfo(DropFileName).fileName());
-    sequence.RunUpdate();
+    const bool ok = sequence.RunUpdate();
     FailClass = state.FailClass;
     SavedBaudRate = state.SavedBaudRate;
     SavedDousaMode = state.SavedDousaMode;
+    if (keepResult)
+        keptResult_ = ui.ResultWindow();
+    return ok;
 }
 
 }  // namespace nv7

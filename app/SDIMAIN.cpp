@@ -219,6 +219,19 @@ void TRXProgAppForm::BuildMenus() {
     N2->setStatusTip(updateHint());
     N2->setToolTip(updateHint());
     connect(N2, &QAction::triggered, this, &TRXProgAppForm::TB_WriteClick);
+    MnRepeat = menuItem(MnFarm, "MnRepeat", tr("連続アップデート"));
+    MnRepeat->setCheckable(true);
+    MnRepeat->setStatusTip(tr("結果のあと、R/Wを付け替えると次のR/Wをアップデートします"));
+    connect(MnRepeat, &QAction::toggled, this, [this](bool on) {
+        if (!on && repeatMode_)
+            repeatMode_->RequestStop();
+    });
+    MnRepeatStop = new QAction(this);
+    MnRepeatStop->setObjectName(QStringLiteral("MnRepeatStop"));
+    MnRepeatStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    MnRepeatStop->setEnabled(false);
+    addAction(MnRepeatStop);
+    connect(MnRepeatStop, &QAction::triggered, this, [this] { MnRepeat->setChecked(false); });
     bar->addMenu(MnFarm);
 
     Help1 = subMenu(this, "Help1", tr("ヘルプ(&H)"));
@@ -485,6 +498,8 @@ void TRXProgAppForm::MnSearchPortClick() {
 }
 
 void TRXProgAppForm::closeEvent(QCloseEvent* event) {
+    if (repeatMode_)
+        MnRepeat->setChecked(false);
     if (busy_ > 0) {
         closeRequested_ = true;
         event->ignore();
@@ -617,9 +632,11 @@ QString TRXProgAppForm::ImageDescription() {
 // ---- commands ----------------------------------------------------------------------
 
 void TRXProgAppForm::TB_WriteClick() {
-    if (!controller_)
+    if (!controller_ || repeatMode_)
         return;
-    if (controller_->LinkReady)
+    if (controller_->LinkReady && MnRepeat->isChecked())
+        RunRepeatMode();
+    else if (controller_->LinkReady)
         RunUpdate();
     else
         controller_->ShowLinkMessage();

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -19,11 +20,13 @@
 #include "app/MemoLog.h"
 #include "app/Sounds.h"
 #include "dialogs/Config1.h"
+#include "dialogs/ConfirmDlg.h"
 #include "dialogs/Guage1.h"
 #include "flows/BlockProgress.h"
 #include "flows/FailureClass.h"
 #include "flows/HiddenMenu.h"
 #include "flows/Maintenance.h"
+#include "flows/RepeatMode.h"
 #include "flows/StationSettings.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
@@ -81,7 +84,17 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // ---- operations ----------------------------------------------------------
     void WriteLog(const QString& text, bool force) override;
     // The update sequence; TB_WriteClick runs it when the link is ready.
-    void RunUpdate();
+    // True when it ended OK. With keepResult the result window is left open
+    // for the operator to read, and nothing waits for its 確認.
+    bool RunUpdate(bool keepResult = false);
+    // The repeat mode: the update on the R/W found, then unit after unit on
+    // its port until the mode is left (unchecked, Escape, closing).
+    void RunRepeatMode();
+    // Whether the repeat mode runs now.
+    bool RepeatModeRunning() const { return repeatMode_ != nullptr; }
+    // The result window the last unit of the repeat mode left open; null
+    // once closed.
+    TConfirm1Dlg* KeptResultWindow() const { return keptResult_.data(); }
     // The port-open dialog and the search; true when the R/W was found.
     // Cancelling it closes the window, unless cancelCloses is false.
     bool OpenPortDialog(int writeSpeedIndex, bool cancelCloses = true);
@@ -178,6 +191,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QMenu* MnConfig;
     QMenu* MnFarm;
     QAction* N2;
+    QAction* MnRepeat;      // check item: the repeat mode
+    QAction* MnRepeatStop;  // Escape while the repeat mode runs
     QMenu* Help1;
     QAction* HelpAbout1;  // HelpAboutItem
     QAction* MnClear;
@@ -239,6 +254,10 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     BlockProgress blockProgress_;
     int busy_ = 0;  // a search or an update is running: closing waits for it
     bool closeRequested_ = false;
+    RepeatMode* repeatMode_ = nullptr;   // while the repeat mode runs
+    QPointer<TConfirm1Dlg> keptResult_;  // the last unit's result, kept readable
+    QLabel* repeatCounts_ = nullptr;     // the session's counts in the status bar
+    friend class WindowRepeatFront;
     QString stationSettingsFile_;
 };
 

@@ -9,5 +9,6 @@ namespace nv7bench {
 int runUpdateBench(const QStringList& arguments);
 int runStartupBench(const QStringList& arguments);
 int runSrecBench(const QStringList& arguments);
+int runStationBench(const QStringList& arguments);
 
 }  // namespace nv7bench

@@ -35,7 +35,7 @@ using Clock = nv7bench::SteadyClock;
 
 const char kUsage[] =
     "usage: nv7bench [program] [--runs N] [--access FILE] [--sim PATH] [--trace FILE] [--log]\n"
-    "       nv7bench update|startup|srec ... (each with its own usage)\n"
+    "       nv7bench update|startup|srec|station ... (each with its own usage)\n"
     "Programs the embedded firmware into nv7sim --pace over a pseudo-terminal at\n"
     "19200 bit/s and prints the time of the programming phase, the wire-time limit\n"
     "of its bytes (10 bits each), their ratio and the CPU time of this process.\n"
@@ -350,6 +350,8 @@ int main(int argc, char** argv) {
         return nv7bench::runStartupBench(arguments.mid(1));
     if (command == QLatin1String("srec"))
         return nv7bench::runSrecBench(arguments.mid(1));
+    if (command == QLatin1String("station"))
+        return nv7bench::runStationBench(arguments.mid(1));
     const std::optional<Options> options =
         parseOptions(command == QLatin1String("program") ? arguments.mid(1) : arguments);
     if (!options) {

@@ -11,6 +11,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
+#include "cli/RepeatStation.h"
 #include "cli/RunLog.h"
 #include "flows/StationSettings.h"
 #include "flows/UpdateSequence.h"
@@ -24,7 +25,7 @@ namespace {
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
-    "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
+    "                            [--boot-speed BPS] [--log FILE] [--capture FILE] [--repeat]\n"
     "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
     "                            [--record FILE] [--json]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
@@ -44,6 +45,12 @@ const char kUpdateUsage[] =
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
+    "  --repeat       a station: after each unit's result, wait until that R/W has\n"
+    "                 left the port (silent for a few seconds, or its device gone),\n"
+    "                 then until a new one answers, and update it; one port only.\n"
+    "                 SIGINT or SIGTERM ends it once the running unit has finished;\n"
+    "                 then the session's counts are printed, and the exit status is\n"
+    "                 0 when every unit was OK, 1 otherwise\n"
     "  --power-cycle-command CMD  run CMD (a program and its arguments, blanks inside\n"
     "                 one in double quotes; no shell) in place of the power-cycle prompt, with\n"
     "                 the port in NV7_PORT (COM<n>) and NV7_PORT_PATH (its device);\n"
@@ -84,6 +91,7 @@ struct UpdateOptions {
     QString record;  // empty: the default record file
     bool json = false;
     QStringList forwarded;  // the options but --port and --log, for one run per port
+    bool repeat = false;
 };
 
 // The options a run on one port of several gets, as they were given.
@@ -123,8 +131,9 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                                QStringLiteral("SECONDS"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
     parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
-                       powerCycleCommand, powerCycleTimeout, record, json});
+                       powerCycleCommand, powerCycleTimeout, record, json, repeat});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -183,6 +192,14 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         parser, {rewrite, yes, debug, json},
         {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout, record});
     options.rewrite = parser.isSet(rewrite);
+    options.repeat = parser.isSet(repeat);
+    if (options.repeat && options.ports.size() > 1)
+        return usageError(QStringLiteral("--repeat takes one port: run one station per port"),
+                          kUpdateUsage);
+    if (options.repeat && options.rewrite)
+        return usageError(QStringLiteral("--repeat and --rewrite exclude each other: a unit to "
+                                         "re-write never answers the search"),
+                          kUpdateUsage);
     if (parser.isSet(speed)) {
         const auto bps = speedOption(parser.value(speed));
         if (!options.rewrite)
@@ -293,12 +310,9 @@ class ConsoleUnitRecorder final : public nv7::UnitRecorder {
     const UpdateOptions& options_;
 };
 
-int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
-    session.SetCpuType(options.cpuType);
-    if (const auto failed = session.LoadImage(options.image))
-        return *failed;
-    if (!openLink(session, options, row))
-        return kExitFailed;
+// The update sequence on the R/W that openLink has made ready; false when it
+// ended NG or its record could not be written.
+bool runSequence(LinkSession& session, const UpdateOptions& options) {
     // The search leaves it alone.
     chooseBootBitRate(session.cont(), options.bootSpeed);
 
@@ -315,7 +329,20 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
                                                             : QFileInfo(options.image).fileName());
     const bool ok = sequence.RunUpdate();
-    return ok && !recorder.failed ? kExitOk : kExitFailed;
+    return ok && !recorder.failed;
+}
+
+int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
+    session.SetCpuType(options.cpuType);
+    if (const auto failed = session.LoadImage(options.image))
+        return *failed;
+    if (options.repeat)
+        return runRepeatStation(session, nv7::PortNameOf(options.port), [&] {
+            return openLink(session, options, row) && runSequence(session, options);
+        });
+    if (!openLink(session, options, row))
+        return kExitFailed;
+    return runSequence(session, options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -88,11 +88,15 @@ const char kUsage[] =
     "link, write --flash-out and --state, print the device time (below), exit 0.\n"
     "SIGUSR1: power cycle the R/W. SIGUSR2: print the device time so far, the time\n"
     "the R/W kept the host waiting for its replies, as one line\n"
-    "\"device time: erase S s, program S s, other S s\".\n";
+    "\"device time: erase S s, program S s, other S s\".\n"
+    "SIGHUP: take the R/W off the line (the link stays; nothing answers), and at\n"
+    "the next SIGHUP put a new unit on: the --state file as it is then (replace it\n"
+    "meanwhile to swap units), else the unit nv7sim started with.\n";
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t powerCycleRequested = 0;
 volatile sig_atomic_t deviceTimeRequested = 0;
+volatile sig_atomic_t unitSwapRequested = 0;
 
 void onStop(int) {
     stopRequested = 1;
@@ -109,6 +113,9 @@ void printDeviceTime(const nv7sim::DeviceTime& time) {
     std::snprintf(line, sizeof line, "device time: erase %.6f s, program %.6f s, other %.6f s",
                   time.eraseMicros / 1e6, time.programMicros / 1e6, time.otherMicros / 1e6);
     std::cout << line << std::endl;
+}
+void onUnitSwap(int) {
+    unitSwapRequested = 1;
 }
 
 struct Options {
@@ -270,7 +277,8 @@ class Simulator {
           model_(model),
           terminal_(terminal),
           start_(std::chrono::steady_clock::now()),
-          line_(options_.line) {}
+          line_(options_.line),
+          firstUnit_(model.saveState()) {}
 
     void run() {
         while (!stopRequested) {
@@ -281,6 +289,10 @@ class Simulator {
             if (deviceTimeRequested) {
                 deviceTimeRequested = 0;
                 printDeviceTime(model_.deviceTime());
+            }
+            if (unitSwapRequested) {
+                unitSwapRequested = 0;
+                swapUnit();
             }
             waitForTraffic();
             exchange();
@@ -320,6 +332,29 @@ class Simulator {
         poll(&fd, 1, timeout);
     }
 
+    // A station's units come and go on the line: the first signal takes the
+    // R/W away, the second puts the next one on, powered up.
+    void swapUnit() {
+        if (!offLine_) {
+            keepState(true);
+            offLine_ = true;
+            line_.clear();
+            pending_.clear();
+            return;
+        }
+        std::optional<std::vector<std::uint8_t>> next;
+        if (!options_.stateFile.empty())
+            next = readFile(options_.stateFile);
+        std::string problem;
+        if (!model_.loadState(next ? *next : firstUnit_, &problem)) {
+            std::cerr << "nv7sim: " << options_.stateFile << ": " << problem
+                      << "; the unit nv7sim started with comes instead\n";
+            model_.loadState(firstUnit_, nullptr);
+        }
+        model_.powerCycle(now());
+        offLine_ = false;
+    }
+
     void exchange() {
         if (terminal_.master < 0)
             return;
@@ -328,10 +363,14 @@ class Simulator {
             ssize_t n = read(terminal_.master, buffer, sizeof buffer);
             if (n <= 0)
                 break;
+            if (offLine_)
+                continue;
             model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
                              now());
         }
         const std::uint64_t t = now();
+        if (offLine_)
+            return;
         line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
         auto bytes = line_.handOver(t * 1000);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -354,7 +393,8 @@ class Simulator {
     }
 
     void keepState(bool force) {
-        if (options_.stateFile.empty() || model_.stateRevision() == savedRevision_)
+        // Off the line the file is the next unit's, left as it is.
+        if (offLine_ || options_.stateFile.empty() || model_.stateRevision() == savedRevision_)
             return;
         std::uint64_t t = now();
         if (!force && t - lastSave_ < 200)
@@ -383,6 +423,8 @@ class Simulator {
     std::deque<std::uint8_t> pending_;
     std::uint64_t savedRevision_ = 0;
     std::uint64_t lastSave_ = 0;
+    std::vector<std::uint8_t> firstUnit_;
+    bool offLine_ = false;  // the R/W taken off by SIGHUP
 };
 
 void installSignals() {
@@ -394,6 +436,8 @@ void installSignals() {
     sigaction(SIGUSR1, &action, nullptr);
     action.sa_handler = onDeviceTime;
     sigaction(SIGUSR2, &action, nullptr);
+    action.sa_handler = onUnitSwap;
+    sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

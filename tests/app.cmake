@@ -6,6 +6,8 @@ nv7_add_test(fault_matrix_tests component
     SOURCES component/fault_matrix_test.cpp)
 nv7_add_test(secrets_component_tests component
     SOURCES component/secrets_test.cpp)
+nv7_add_test(repeat_mode_tests component
+    SOURCES component/repeat_mode_test.cpp)
 # The power switch: its command, the runner of real programs, and the update
 # with a switch in place of the prompt.
 nv7_add_test(power_switch_unit_tests unit SOURCES unit/power_switch_test.cpp)

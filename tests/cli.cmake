@@ -14,3 +14,6 @@ add_dependencies(cli_ports_e2e_tests nv7update-cli)
 nv7_add_test(cli_run_log_tests unit SOURCES unit/cli_run_log_test.cpp LIBS nv7cli)
 # maint and boot runs against the device model on the simulated clock.
 nv7_add_test(cli_menu_tests component SOURCES component/cli_menu_test.cpp LIBS nv7cli)
+nv7_add_test(cli_repeat_e2e_tests e2e SOURCES e2e/cli_repeat_test.cpp)
+add_dependencies(cli_repeat_e2e_tests nv7update-cli nv7sim)
+target_compile_definitions(cli_repeat_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")

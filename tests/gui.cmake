@@ -9,6 +9,7 @@ nv7_add_test(gui_tests gui
             gui/open_dialog_test.cpp gui/config_dialog_test.cpp gui/small_windows_test.cpp
             gui/main_window_test.cpp gui/hidden_menus_test.cpp gui/window_update_test.cpp
             gui/window_progress_test.cpp gui/log_menu_test.cpp gui/hidden_menu_table_test.cpp
+            gui/window_repeat_test.cpp
             gui/station_dialog_test.cpp
     LIBS ${gui_test_libs} nv7cli)
 

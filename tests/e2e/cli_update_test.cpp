@@ -265,6 +265,10 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
          2,
          "--port COM9 is given more than once"},
         {{"update", "--port", "COM9", "--port", "COM8"}, 2, "several ports need --yes"},
+        {{"update", "--port", "COM9", "--port", "COM8", "--yes", "--repeat"},
+         2,
+         "--repeat takes one port"},
+        {{"update", "--port", "COM9", "--rewrite", "--repeat"}, 2, "exclude each other"},
         {{"update", "--port", "COM9", "--port", "COM0", "--yes"}, 2, "--port COM<n> is required"},
         // Every port is checked before any update starts.
         {{"update", "--port", "COM9", "--port", "COM8", "--yes"}, 2, "COM8: no such serial port"},

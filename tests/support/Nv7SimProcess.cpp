@@ -42,4 +42,8 @@ void Nv7SimProcess::powerCycle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
+void Nv7SimProcess::swapUnit() {
+    ::kill(static_cast<pid_t>(process_.processId()), SIGHUP);
+}
+
 }  // namespace nv7test

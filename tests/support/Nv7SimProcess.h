@@ -24,6 +24,8 @@ class Nv7SimProcess {
     void stop();
     // SIGUSR1, then the time the R/W is deaf while it powers up.
     void powerCycle();
+    // SIGHUP: the R/W taken off the line, or, the next time, a new unit put on.
+    void swapUnit();
     // For a power-cycle command that signals it itself.
     qint64 processId() const { return process_.processId(); }
     // What it printed after "ready", and its exit status, once stopped.

@@ -12,7 +12,7 @@ std::uint32_t SimLinkPort::lineSpeed() const {
 }
 
 bool SimLinkPort::open(QString* reason) {
-    if ((!names_.isEmpty() && !names_.contains(name_)) || device_.lineDropped()) {
+    if ((!names_.isEmpty() && !names_.contains(name_)) || device_.lineDropped() || !pathPresent_) {
         if (reason)
             *reason = QStringLiteral("no such device: %1").arg(name_);
         return false;
@@ -28,6 +28,8 @@ bool SimLinkPort::open(QString* reason) {
 std::int64_t SimLinkPort::write(const std::uint8_t* data, std::size_t count) {
     if (!open_)
         return -1;
+    if (!attached_ || !pathPresent_)
+        return static_cast<std::int64_t>(count);
     device_.hostWrite(data, count, lineSpeed(), clock_.now());
     return static_cast<std::int64_t>(count);
 }
@@ -39,9 +41,17 @@ std::size_t SimLinkPort::read(std::uint8_t* data, std::size_t count) {
     return n;
 }
 
+void SimLinkPort::setPathPresent(bool present) {
+    pathPresent_ = present;
+    if (!present)
+        deliverDue();
+}
+
 void SimLinkPort::deliverDue() {
-    line_.arrive(device_.hostReadTimed(lineSpeed(), clock_.now()));
-    if (open_ && device_.lineDropped()) {
+    std::vector<nv7sim::ArrivedByte> sent = device_.hostReadTimed(lineSpeed(), clock_.now());
+    if (attached_ && pathPresent_)
+        line_.arrive(sent);
+    if (open_ && (device_.lineDropped() || !pathPresent_)) {
         open_ = false;
         arrived_.clear();
         line_.clear();

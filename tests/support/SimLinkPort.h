@@ -52,6 +52,13 @@ class SimLinkPort : public nv7::SerialPort {
     nv7sim::DeviceModel& device() { return device_; }
     nv7::FlowControl flowControl() const { return flow_; }
 
+    // The R/W taken off an adapter that stays: the port opens, but nothing
+    // reaches the device and nothing comes back.
+    void setDeviceAttached(bool attached) { attached_ = attached; }
+    // The adapter unplugged with the R/W: the device path is gone, an open
+    // port fails as a pulled adapter's does, and it cannot be opened again.
+    void setPathPresent(bool present);
+
   private:
     std::uint32_t lineSpeed() const;
 
@@ -63,6 +70,8 @@ class SimLinkPort : public nv7::SerialPort {
     nv7::Parity parity_ = nv7::Parity::None;
     nv7::FlowControl flow_ = nv7::FlowControl::None;
     bool open_ = false;
+    bool attached_ = true;
+    bool pathPresent_ = true;
     std::vector<std::uint8_t> arrived_;
     nv7sim::HostLine line_;
 };

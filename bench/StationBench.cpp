@@ -1,0 +1,219 @@
+// nv7bench station: the repeat mode of nv7update-cli on N paced simulators at
+// once, K units each, the units swapped by the simulators' SIGHUP, and what
+// a round of N costs against a round of one.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/Benches.h"
+
+namespace nv7bench {
+
+namespace {
+
+const char kUsage[] =
+    "usage: nv7bench station [--ports N] [--units K] [--boot-speed BPS] [--access FILE]\n"
+    "Runs nv7update-cli update --repeat --yes on N ports at once, each against an\n"
+    "nv7sim --pace of its own, for K units each: after each result the simulator\n"
+    "takes the R/W off the line (SIGHUP) and, once the tool waits for the next,\n"
+    "puts a new unit on; after the K-th result the tool gets SIGINT. Then the\n"
+    "same with one port. Prints the time per unit, the units per hour, the ratio\n"
+    "of a round of N to a round of one, and the CPU use of the tools (not of\n"
+    "the simulators) in % of one core.\n"
+    "  --ports N         ports at once (default 8)\n"
+    "  --units K         units per port (default 3)\n"
+    "  --boot-speed BPS  boot-mode bit rate (default 115200)";
+
+struct StationOptions {
+    int ports = 8;
+    int units = 3;
+    QString bootSpeed = QStringLiteral("115200");
+    QString access = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
+};
+
+struct StationFigures {
+    double wallSeconds = 0;
+    double toolCpuSeconds = 0;
+    int ok = 0;
+    int ng = 0;
+    bool clean = true;  // every tool ended by its SIGINT with the exit status of its counts
+};
+
+// The CPU time the kernel has accounted to a running process (times(2)).
+double cpuSecondsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+}
+
+// One port of the station: its simulator, its tool, and the operator's part.
+struct Port {
+    QTemporaryDir dir;
+    QProcess sim;
+    QProcess tool;
+    QString link;
+    QByteArray pending;
+    bool offLine = false;
+    int results = 0;
+    double cpuSeconds = 0;
+};
+
+StationFigures runStation(const StationOptions& options, int portCount) {
+    StationFigures figures;
+    QTemporaryDir config;
+    QDir().mkpath(config.filePath(QStringLiteral("nv7update")));
+    QFile::copy(options.access, config.filePath(QStringLiteral("nv7update/access.ini")));
+    std::vector<std::unique_ptr<Port>> ports;
+    QStringList portList;
+    for (int i = 0; i < portCount; ++i) {
+        auto port = std::make_unique<Port>();
+        port->link = port->dir.filePath(QStringLiteral("rw"));
+        port->sim.start(programDirectory() + QStringLiteral("/nv7sim"),
+                        {QStringLiteral("--link"), port->link, QStringLiteral("--pace"),
+                         QStringLiteral("--access"), options.access});
+        if (!port->sim.waitForReadyRead(5000)) {
+            printError(QStringLiteral("nv7bench: nv7sim did not come up"));
+            figures.clean = false;
+            return figures;
+        }
+        portList << QStringLiteral("COM%1=%2").arg(i + 1).arg(port->link);
+        ports.push_back(std::move(port));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), portList.join(QLatin1Char(';')));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+
+    QEventLoop loop;
+    int running = portCount;
+    const QRegularExpression counts(QStringLiteral("^OK (\\d+) / NG (\\d+)$"));
+    const SteadyClock::time_point start = SteadyClock::now();
+    for (int i = 0; i < portCount; ++i) {
+        Port& port = *ports[static_cast<std::size_t>(i)];
+        port.tool.setProcessEnvironment(environment);
+        QObject::connect(&port.tool, &QProcess::readyReadStandardOutput, [&, i] {
+            Port& p = *ports[static_cast<std::size_t>(i)];
+            p.pending += p.tool.readAllStandardOutput();
+            qsizetype end;
+            while ((end = p.pending.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(p.pending.left(end));
+                p.pending.remove(0, end + 1);
+                if (counts.match(line).hasMatch()) {
+                    if (++p.results >= options.units) {
+                        p.cpuSeconds = cpuSecondsOf(p.tool.processId());
+                        ::kill(static_cast<pid_t>(p.tool.processId()), SIGINT);
+                    } else {
+                        ::kill(static_cast<pid_t>(p.sim.processId()), SIGHUP);
+                        p.offLine = true;
+                    }
+                } else if (p.offLine && line == QStringLiteral("次のR/Wを接続してください")) {
+                    ::kill(static_cast<pid_t>(p.sim.processId()), SIGHUP);
+                    p.offLine = false;
+                } else if (line.startsWith(QStringLiteral("units: "))) {
+                    const auto match =
+                        counts.match(line.section(QStringLiteral(", "), 1).trimmed());
+                    if (match.hasMatch()) {
+                        figures.ok += match.captured(1).toInt();
+                        figures.ng += match.captured(2).toInt();
+                    }
+                }
+            }
+        });
+        QObject::connect(&port.tool, &QProcess::finished, [&] {
+            if (--running == 0)
+                loop.quit();
+        });
+        port.tool.start(
+            programDirectory() + QStringLiteral("/nv7update-cli"),
+            {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM%1").arg(i + 1),
+             QStringLiteral("--repeat"), QStringLiteral("--yes"), QStringLiteral("--boot-speed"),
+             options.bootSpeed});
+        port.tool.closeWriteChannel();
+    }
+    // A bound for a station that hangs: five minutes a unit.
+    QTimer::singleShot(options.units * 300'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    figures.wallSeconds = secondsBetween(start, SteadyClock::now());
+    for (auto& port : ports) {
+        if (port->tool.state() != QProcess::NotRunning) {
+            port->tool.kill();
+            port->tool.waitForFinished();
+            figures.clean = false;
+        } else if (port->tool.exitStatus() != QProcess::NormalExit) {
+            figures.clean = false;
+        }
+        figures.toolCpuSeconds += port->cpuSeconds;
+        port->sim.terminate();
+        port->sim.waitForFinished(5000);
+    }
+    return figures;
+}
+
+void printStation(const QString& name, const StationFigures& figures, int ports, int units) {
+    const double round = figures.wallSeconds / units;
+    print(QStringLiteral("%1: %2 units (OK %3 / NG %4) in %5 s: %6 s a round, %7 s a unit, "
+                         "%8 units per hour; the tools %9 s CPU, %10 % of one core")
+              .arg(name)
+              .arg(ports * units)
+              .arg(figures.ok)
+              .arg(figures.ng)
+              .arg(fixed(figures.wallSeconds, 1), fixed(round, 1),
+                   fixed(figures.wallSeconds / (ports * units), 1),
+                   fixed(ports * units * 3600.0 / figures.wallSeconds, 0),
+                   fixed(figures.toolCpuSeconds, 2),
+                   fixed(100.0 * figures.toolCpuSeconds / figures.wallSeconds, 2)));
+}
+
+}  // namespace
+
+int runStationBench(const QStringList& arguments) {
+    StationOptions options;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        bool number = true;
+        if (argument == QLatin1String("--ports") && hasValue)
+            options.ports = arguments[++i].toInt(&number);
+        else if (argument == QLatin1String("--units") && hasValue)
+            options.units = arguments[++i].toInt(&number);
+        else if (argument == QLatin1String("--boot-speed") && hasValue)
+            options.bootSpeed = arguments[++i];
+        else if (argument == QLatin1String("--access") && hasValue)
+            options.access = arguments[++i];
+        else {
+            printError(QString::fromUtf8(kUsage));
+            return 2;
+        }
+        if (!number || options.ports < 1 || options.ports > 32 || options.units < 1) {
+            printError(QString::fromUtf8(kUsage));
+            return 2;
+        }
+    }
+    const StationFigures one = runStation(options, 1);
+    printStation(QStringLiteral("1 port"), one, 1, options.units);
+    const StationFigures many = runStation(options, options.ports);
+    printStation(QStringLiteral("%1 ports").arg(options.ports), many, options.ports, options.units);
+    print(QStringLiteral("a round of %1 ports against a round of one: %2")
+              .arg(options.ports)
+              .arg(fixed(many.wallSeconds / one.wallSeconds, 3)));
+    const bool good = one.clean && many.clean && one.ng == 0 && many.ng == 0 &&
+                      one.ok == options.units && many.ok == options.ports * options.units;
+    return good ? 0 : 1;
+}
+
+}  // namespace nv7bench

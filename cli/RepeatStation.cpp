@@ -1,0 +1,53 @@
+#include "cli/RepeatStation.h"
+
+#include <QCoreApplication>
+
+#include "cli/ConsoleServices.h"
+#include "cli/ExitCodes.h"
+#include "flows/RepeatMode.h"
+#include "platform/Signals.h"
+
+namespace nv7cli {
+
+namespace {
+
+class ConsoleRepeatFront final : public nv7::RepeatFront {
+  public:
+    explicit ConsoleRepeatFront(const std::function<bool()>& updateUnit)
+        : updateUnit_(updateUnit) {}
+
+    bool UpdateUnit() override { return updateUnit_(); }
+    void ShowRepeatState(const nv7::RepeatCounts& counts, bool awaitingNext) override {
+        // The counts once a unit's result is in; the wait once it has left.
+        printLine(awaitingNext ? nv7::RepeatWaitingText() : nv7::RepeatStatusText(counts));
+    }
+
+  private:
+    std::function<bool()> updateUnit_;
+};
+
+}  // namespace
+
+int runRepeatStation(LinkSession& session, const QString& portName,
+                     const std::function<bool()>& updateUnit) {
+    session.cont().CommX1().setPortName(portName);
+    ConsoleRepeatFront front(updateUnit);
+    nv7::RepeatMode repeat(session.cont(), session.pump(), front);
+    bool interrupted = false;
+    nv7::InterruptWatch watch([&] {
+        if (!interrupted)
+            printError(QCoreApplication::translate(
+                "RepeatStation",
+                "nv7update-cli: interrupted: the repeat mode ends once the "
+                "running unit has finished"));
+        interrupted = true;
+        repeat.RequestStop();
+    });
+    const nv7::RepeatCounts counts = repeat.Run(false);
+    printLine(QCoreApplication::translate("RepeatStation", "units: %1, %2")
+                  .arg(counts.ok + counts.ng)
+                  .arg(nv7::RepeatStatusText(counts)));
+    return counts.ng == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace nv7cli

@@ -1,0 +1,126 @@
+#include "flows/RepeatMode.h"
+
+#include <QCoreApplication>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/PortNames.h"
+
+namespace nv7 {
+
+namespace {
+
+// A new unit may come up at any of the link speeds: one probe a poll, in the
+// one-port search's order.
+constexpr std::int32_t kProbeSpeeds[] = {19200, 115200, 38400, 9600};
+
+}  // namespace
+
+QString RepeatStatusText(const RepeatCounts& counts) {
+    return QCoreApplication::translate("RepeatMode", "OK %1 / NG %2").arg(counts.ok).arg(counts.ng);
+}
+
+QString RepeatWaitingText() {
+    return QCoreApplication::translate("RepeatMode", "次のR/Wを接続してください");
+}
+
+RepeatCounts RepeatMode::Run(bool unitPresent) {
+    const auto number = OpenablePortNumber(cont_.CommX1().portName());
+    if (!number)
+        return counts_;
+    port_ = *number;
+    speed_ = cont_.FlashWrConfig.BaudRate;
+    bool present = unitPresent;
+    while (!stop_) {
+        if (!present && !WaitForNext())
+            break;
+        present = false;
+        if (front_.UpdateUnit())
+            ++counts_.ok;
+        else
+            ++counts_.ng;
+        // The firmware answers again at the speed it was found at.
+        speed_ = cont_.FlashWrConfig.BaudRate;
+        front_.ShowRepeatState(counts_, false);
+        if (!WaitUntilGone())
+            break;
+    }
+    cont_.ClosePort();
+    return counts_;
+}
+
+void RepeatMode::RequestStop() {
+    stop_ = true;
+    pump_.wake();
+}
+
+// Gone: the device path went away, or nothing answered for goneAfterMs. A
+// unit that answers again meanwhile (a slow power-up) starts the count anew.
+bool RepeatMode::WaitUntilGone() {
+    std::optional<std::uint32_t> silentSince;
+    for (;;) {
+        if (!Pause(timing_.pollMs))
+            return false;
+        const std::optional<bool> answered = Answers(speed_);
+        if (!answered)
+            return true;
+        const std::uint32_t now = processClock().tickCount();
+        if (*answered)
+            silentSince.reset();
+        else if (!silentSince)
+            silentSince = now;
+        else if (TickElapsed(now, *silentSince, timing_.goneAfterMs))
+            return true;
+    }
+}
+
+// The last unit's speed first: a station's units mostly share it. When the
+// device path comes back, the probes start over from it.
+bool RepeatMode::WaitForNext() {
+    front_.ShowRepeatState(counts_, true);
+    std::vector<std::int32_t> speeds{speed_};
+    for (const std::int32_t speed : kProbeSpeeds) {
+        if (speed != speed_)
+            speeds.push_back(speed);
+    }
+    std::size_t probe = 0;
+    for (;;) {
+        if (!Pause(timing_.pollMs))
+            return false;
+        const std::optional<bool> answered = Answers(speeds[probe % speeds.size()]);
+        if (answered && *answered)
+            return true;
+        probe = answered ? probe + 1 : 0;
+    }
+}
+
+// Opened on the port itself, not through the controller: a missing device is
+// the expected answer here, not an error for a message box.
+std::optional<bool> RepeatMode::Answers(std::int32_t speed) {
+    SerialPort& port = cont_.CommX1();
+    cont_.ClosePort();
+    port.setPortName(PortNameOf(port_));
+    port.setBaudRate(speed);
+    if (!port.open(nullptr))
+        return std::nullopt;
+    port.setRts(true);
+    port.setDtr(true);
+    const bool answered = cont_.GetModelName(false);
+    cont_.ClosePort();
+    return answered;
+}
+
+bool RepeatMode::Pause(std::uint32_t ms) {
+    const std::uint32_t start = processClock().tickCount();
+    for (;;) {
+        pump_.processMessages();
+        if (stop_)
+            return false;
+        const std::uint32_t elapsed = processClock().tickCount() - start;
+        if (elapsed >= ms)
+            return true;
+        pump_.waitForMessages(ms - elapsed);
+    }
+}
+
+}  // namespace nv7
