@@ -248,10 +248,8 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
     if (const int status = portsVariableError())
         return status;
     const QString portName = nv7::PortNameOf(request.port);
-    if (!rowOfPort(presentPortRows(), portName)) {
-        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
-        return kExitUsageError;
-    }
+    if (const int status = missingPortError(presentPortRows(), portName))
+        return status;
     int captureStatus = kExitOk;
     const auto wire = openCaptureOption(request.capture, &captureStatus);
     if (captureStatus != kExitOk)

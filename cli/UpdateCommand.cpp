@@ -12,6 +12,7 @@
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
+#include "platform/Signals.h"
 
 namespace nv7cli {
 
@@ -41,6 +42,9 @@ const char kUpdateUsage[] =
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
+    "Interrupting an update on one port (Ctrl+C, SIGTERM) once it has started\n"
+    "breaks it off: the port is closed, the run ends NG with the advice of the\n"
+    "re-write mode, --log still saves the log, and the exit status is 1.\n"
     "\n"
     "Several ports (each at most once, --yes required): one nv7update-cli per port\n"
     "runs at the same time with the other options; each line it prints starts with\n"
@@ -197,11 +201,8 @@ int runUpdateCommand(const QStringList& arguments) {
 
     const QStringList rows = presentPortRows();
     for (const int port : options.ports) {
-        if (!rowOfPort(rows, nv7::PortNameOf(port))) {
-            printError(QStringLiteral("nv7update-cli: %1: no such serial port")
-                           .arg(nv7::PortNameOf(port)));
-            return kExitUsageError;
-        }
+        if (const int status = missingPortError(rows, nv7::PortNameOf(port)))
+            return status;
     }
     if (options.ports.size() > 1) {
         QStringList names;
@@ -236,6 +237,10 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     nv7::UpdateRunState state;
     ConsoleUpdateUi ui(session.cont(), session.console(), session.pump(), options.yes,
                        readStandardInputLine);
+    // Until the update starts nothing has changed on the R/W, and an
+    // interrupt may end the process as it always does; from then on it ends
+    // the update the way a failure does: port closed, advice given, log saved.
+    const nv7::InterruptWatch interrupts([&] { breakOffUpdate(session.pump(), state); });
     const bool ok =
         nv7::UpdateSequence(session.cont(), session.console(), ui, settings, state).RunUpdate();
     return ok ? kExitOk : kExitFailed;

@@ -14,3 +14,6 @@ add_dependencies(cli_ports_e2e_tests nv7update-cli)
 nv7_add_test(cli_run_log_tests unit SOURCES unit/cli_run_log_test.cpp LIBS nv7cli)
 # maint and boot runs against the device model on the simulated clock.
 nv7_add_test(cli_menu_tests component SOURCES component/cli_menu_test.cpp LIBS nv7cli)
+# scripts/run without a display: the command line's update on the paced simulator.
+nv7_add_test(run_script_e2e_tests e2e SOURCES e2e/run_script_test.cpp)
+add_dependencies(run_script_e2e_tests nv7update-cli nv7sim)
