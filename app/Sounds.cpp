@@ -8,6 +8,27 @@ namespace nv7 {
 
 namespace {
 
+QtMessageHandler passedOn = nullptr;
+
+// Without a sound server the audio backend warns that it cannot reach one.
+// The window is silent then, as documented, and the warning on the terminal
+// tells the operator nothing; every other message goes on as before.
+void dropSoundServerWarning(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (passedOn)
+        passedOn(type, context, message);
+}
+
+// The audio outputs; the backend starts, and looks for its server, on the first call.
+bool anyAudioOutput() {
+    passedOn = qInstallMessageHandler(dropSoundServerWarning);
+    const bool any = !QMediaDevices::audioOutputs().isEmpty();
+    qInstallMessageHandler(passedOn);
+    return any;
+}
+
 std::unique_ptr<QSoundEffect> loadEffect(const QString& path) {
     if (!QFile::exists(path))
         return nullptr;
@@ -27,7 +48,7 @@ void SoundEffects::Open() {
     Close();
     // A machine without an audio output (a build server, a bench PC without
     // speakers) goes on silently.
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (!anyAudioOutput())
         return;
     ring_ = loadEffect(ResourcePath(Sound_ring5));
     alarm_ = loadEffect(ResourcePath(Sound_alarm1));

@@ -24,23 +24,36 @@ std::uint8_t TFlashWrRXCont::PeekByte(std::int32_t index) const {
     return ring.storage()[(ring.readPosition() + index) % ReceiveRing::kSize];
 }
 
+// An error response is the command code with its top bit set, then the code.
+void TFlashWrRXCont::NoteBootAnswer(std::uint8_t replyCode) {
+    bootAnswered_ = RxCount() > 0;
+    if (RxCount() >= 2 && PeekByte(0) != replyCode && (PeekByte(0) & 0x80) != 0)
+        bootErrorCode_ = PeekByte(1);
+}
+
 bool TFlashWrRXCont::WaitRxCount(std::uint32_t timeoutMs, std::int32_t count) {
     TickTimeout(0, timeoutMs);
-    return PollRxCount(timeoutMs, count, false);
+    bootErrorCode_.reset();
+    const bool received = PollRxCount(timeoutMs, count, false);
+    bootAnswered_ = RxCount() > 0;
+    return received;
 }
 
 bool TFlashWrRXCont::WaitAck(std::uint8_t expected, std::uint32_t timeoutMs) {
     TickTimeout(0, timeoutMs);
     ackAnswered_ = false;
+    bootAnswered_ = false;
+    bootErrorCode_.reset();
     if (!PollRxCount(timeoutMs, 1, false))
         return false;
-    ackAnswered_ = true;
+    ackAnswered_ = bootAnswered_ = true;
     if (RxByte() == expected)
         return true;
     // Anything else opens an error response; its code follows on the same timer.
     if (!PollRxCount(timeoutMs, 1, false))
         return false;
-    AddLog(QStringLiteral("エラーコード: ") + HexDigits(RxByte(), 2));
+    bootErrorCode_ = RxByte();
+    AddLog(QStringLiteral("エラーコード: ") + HexDigits(*bootErrorCode_, 2));
     return false;
 }
 
@@ -48,7 +61,10 @@ bool TFlashWrRXCont::ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeou
                                     std::int32_t& length, std::uint8_t* buffer) {
     length = 0;
     TickTimeout(0, timeoutMs);
-    if (!PollRxCount(timeoutMs, 2, true))
+    bootErrorCode_.reset();
+    const bool headed = PollRxCount(timeoutMs, 2, true);
+    NoteBootAnswer(replyCode);
+    if (!headed)
         return false;
     if (PeekByte(0) != replyCode)
         return RejectReply(timeoutMs);
@@ -65,7 +81,10 @@ bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeout
                                    std::int32_t& length) {
     length = 0;
     TickTimeout(0, timeoutMs);
-    if (!PollRxCount(timeoutMs, 5, false))
+    bootErrorCode_.reset();
+    const bool headed = PollRxCount(timeoutMs, 5, false);
+    NoteBootAnswer(replyCode);
+    if (!headed)
         return false;
     if (PeekByte(0) != replyCode)
         return RejectReply(timeoutMs);

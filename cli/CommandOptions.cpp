@@ -1,11 +1,13 @@
 #include "cli/CommandOptions.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
 
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
+#include "cli/LinkSession.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -37,6 +39,23 @@ int portsVariableError() {
         return kExitOk;
     printError(QStringLiteral("nv7update-cli: ") + error);
     return kExitUsageError;
+}
+
+int missingPortError(const QStringList& rows, const QString& portName) {
+    if (!rowOfPort(rows, portName)) {
+        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
+        return kExitUsageError;
+    }
+    const auto number = nv7::comNumberFromName(portName);
+    const auto path = number ? nv7::PortRegistry::instance().pathFor(*number) : std::nullopt;
+    if (path && !QFileInfo::exists(*path)) {
+        printError(
+            QCoreApplication::translate("CommandOptions",
+                                        "nv7update-cli: %1: %2 does not exist: no such serial port")
+                .arg(portName, *path));
+        return kExitUsageError;
+    }
+    return kExitOk;
 }
 
 std::optional<int> speedOption(const QString& text) {

@@ -25,6 +25,12 @@ std::optional<int> portNumberOption(const QString& text);
 // status then, else kExitOk.
 int portsVariableError();
 
+// Reports a port that is not among the present rows, or whose device path
+// does not exist (an NV7UPDATE_PORTS entry names it all the same), on
+// standard error; the usage exit status then, else kExitOk. Searching such a
+// port would only fail to open it at every speed.
+int missingPortError(const QStringList& rows, const QString& portName);
+
 // One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
 std::optional<int> speedOption(const QString& text);
 

@@ -1,8 +1,11 @@
 #include "cli/ConsoleOperator.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 
+#include "flows/BlockProgress.h"
+#include "platform/Clock.h"
 #include "platform/Terminal.h"
 
 namespace nv7cli {
@@ -20,23 +23,44 @@ void writeStandardOutput(const QByteArray& bytes) {
 
 }  // namespace
 
-QString progressLine(const QString& title, int percent, const QString& address, int blocks) {
-    const int clamped = std::clamp(percent, 0, 100);
+QString minutesSeconds(std::uint64_t milliseconds) {
+    const std::uint64_t seconds = (milliseconds + 999) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString progressLine(const ProgressState& state) {
+    const int clamped = std::clamp(state.percent, 0, 100);
     const int filled = clamped * kBarWidth / 100;
-    QString line = title.isEmpty() ? QString() : title + QLatin1Char(' ');
+    QString line = state.title.isEmpty() ? QString() : state.title + QLatin1Char(' ');
     line += QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
             QString(kBarWidth - filled, QLatin1Char('.')) + QLatin1Char(']');
     line += QStringLiteral(" %1%").arg(clamped, 3);
-    if (!address.isEmpty())
-        line += QStringLiteral("  %1  block %2").arg(address).arg(blocks);
+    if (!state.address.isEmpty())
+        line += QStringLiteral("  ") + state.address;
+    if (state.blocksDone > 0) {
+        line += QStringLiteral("  ") + QCoreApplication::translate("ConsoleOperator", "block %1/%2")
+                                           .arg(state.blocksDone)
+                                           .arg(state.blocksTotal);
+    }
+    if (state.elapsedMs) {
+        line += QStringLiteral("  ") + QCoreApplication::translate("ConsoleOperator", "%1 elapsed")
+                                           .arg(minutesSeconds(*state.elapsedMs));
+    }
+    if (state.leftMs) {
+        line += QStringLiteral("  ") + QCoreApplication::translate("ConsoleOperator", "%1 left")
+                                           .arg(minutesSeconds(*state.leftMs));
+    }
     return line;
 }
 
 ConsoleOperator::ConsoleOperator()
     : ConsoleOperator(writeStandardOutput, nv7::StandardOutputIsTerminal()) {}
 
-ConsoleOperator::ConsoleOperator(Writer writer, bool terminal)
-    : writer_(std::move(writer)), terminal_(terminal) {}
+ConsoleOperator::ConsoleOperator(Writer writer, bool terminal, TickSource ticks)
+    : writer_(std::move(writer)), ticks_(std::move(ticks)), terminal_(terminal) {
+    if (!ticks_)
+        ticks_ = [] { return nv7::processClock().tickCount(); };
+}
 
 void ConsoleOperator::appendLine(const QString& line) {
     printLine(line);
@@ -61,16 +85,40 @@ void ConsoleOperator::setStepTitle(const QString& text) {
     eraseBar();
     title_ = text;
     address_.clear();
-    blocks_ = 0;
+    percent_ = 0;
+    blocksDone_ = 0;
+    blocksTotal_ = 0;
+    stepStartMs_ = ticks_();
+    printedTenth_ = -1;
 }
 
 void ConsoleOperator::setAddressText(const QString& text) {
     if (text == address_)
         return;
     address_ = text;
-    if (!text.isEmpty())
-        ++blocks_;
     drawBar();
+}
+
+// The count is of the blocks that take line time: those are what the
+// operator waits for, and the rate over them gives the time left.
+void ConsoleOperator::setBlockProgress(std::uint64_t done, std::uint64_t total,
+                                       std::uint64_t busyDone, std::uint64_t busyTotal) {
+    (void)done;
+    (void)total;
+    const bool changed = busyDone != blocksDone_ || busyTotal != blocksTotal_;
+    blocksDone_ = busyDone;
+    blocksTotal_ = busyTotal;
+    if (terminal_) {
+        if (changed)
+            drawBar();
+        return;
+    }
+    // The gauge is set just before the count: one line with both.
+    const int tenth = std::clamp(percent_, 0, 100) / 10;
+    if (title_.isEmpty() || tenth == printedTenth_)
+        return;
+    printedTenth_ = tenth;
+    printStep(progressLine(progress()));
 }
 
 void ConsoleOperator::setGauge(int percent) {
@@ -96,8 +144,25 @@ void ConsoleOperator::eraseBar() {
 void ConsoleOperator::drawBar() {
     if (!terminal_ || title_.isEmpty())
         return;
-    writer_(QByteArray(kEraseLine) + progressLine(title_, percent_, address_, blocks_).toUtf8());
+    writer_(QByteArray(kEraseLine) + progressLine(progress()).toUtf8());
     barShown_ = true;
+}
+
+ProgressState ConsoleOperator::progress() const {
+    ProgressState state;
+    state.title = title_;
+    state.percent = percent_;
+    state.address = address_;
+    state.blocksDone = blocksDone_;
+    state.blocksTotal = blocksTotal_;
+    // The tick count wraps at 2^32; unsigned subtraction still gives the span.
+    const std::uint32_t elapsed = ticks_() - stepStartMs_;
+    state.elapsedMs = elapsed;
+    if (blocksDone_ >= nv7::BlockProgress::kMinBlocks && blocksDone_ < blocksTotal_ &&
+        elapsed >= nv7::BlockProgress::kMinElapsedMs) {
+        state.leftMs = std::uint64_t{elapsed} * (blocksTotal_ - blocksDone_) / blocksDone_;
+    }
+    return state;
 }
 
 }  // namespace nv7cli

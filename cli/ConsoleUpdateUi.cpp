@@ -16,6 +16,36 @@ ConsoleUpdateUi::ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& con
       assumeYes_(assumeYes),
       reader_(std::move(reader)) {}
 
+void BreakablePump::processMessages() {
+    inner_.processMessages();
+    throwIfBrokenOff();
+}
+
+void BreakablePump::waitForMessages(std::uint32_t ms) {
+    inner_.waitForMessages(ms);
+    throwIfBrokenOff();
+}
+
+void BreakablePump::breakOff() {
+    asked_ = true;
+    inner_.wake();
+}
+
+// Once only: the update's close that follows pumps too.
+void BreakablePump::throwIfBrokenOff() {
+    if (!asked_ || thrown_)
+        return;
+    thrown_ = true;
+    throw UpdateBrokenOff();
+}
+
+void breakOffUpdate(BreakablePump& pump, nv7::UpdateRunState& state) {
+    printError(QCoreApplication::translate("ConsoleUpdateUi",
+                                           "nv7update-cli: interrupted: the update is broken off"));
+    state.FailClass = nv7::FailureClass::Write;
+    pump.breakOff();
+}
+
 void ConsoleUpdateUi::OpenResultWindow() {
     status_.clear();
     note_.clear();
@@ -40,10 +70,20 @@ void ConsoleUpdateUi::AskPowerCycle() {
         QCoreApplication::translate("nv7::TPopformDlg", "R/Wの電源を入れ直してください。"));
     console_.printLine(
         QCoreApplication::translate("nv7::TPopformDlg", "電源再投入後OKを押してください。"));
-    if (assumeYes_)
+    // The prompt's own text asks for OK; with --yes nobody presses it, and
+    // the sequence goes on to reopen the port a few seconds later.
+    if (assumeYes_) {
+        console_.printLine(QCoreApplication::translate(
+            "ConsoleUpdateUi",
+            "--yes: not waiting for OK; the update goes on at once, whether or not the R/W "
+            "has been switched off and on"));
         return;
+    }
     console_.printLine(QStringLiteral("[Enter: OK]"));
-    if (!reader_()) {
+    const std::optional<QString> answer = reader_();
+    // An interrupt also ends the read; it is no end of input.
+    pump_.processMessages();
+    if (!answer) {
         printError(QStringLiteral(
             "nv7update-cli: standard input ended at the power-cycle prompt; the update stops "
             "(use --yes to go on without asking)"));

@@ -4,10 +4,12 @@
 #include "cli/EngineerCommands.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <algorithm>
 #include <variant>
 #include <vector>
 
+#include "boot/BootTexts.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleServices.h"
@@ -248,10 +250,8 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
     if (const int status = portsVariableError())
         return status;
     const QString portName = nv7::PortNameOf(request.port);
-    if (!rowOfPort(presentPortRows(), portName)) {
-        printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
-        return kExitUsageError;
-    }
+    if (const int status = missingPortError(presentPortRows(), portName))
+        return status;
     int captureStatus = kExitOk;
     const auto wire = openCaptureOption(request.capture, &captureStatus);
     if (captureStatus != kExitOk)
@@ -272,6 +272,23 @@ Menu menuOf(EngineerMenu which) {
 }
 
 }  // namespace
+
+QString bootFailureReason(const nv7::TFlashWrRXCont& cont) {
+    if (const auto code = cont.BootErrorCode()) {
+        return QCoreApplication::translate("EngineerCommands", "error code %1 (%2)")
+            .arg(nv7::HexDigits(*code, 2), nv7::BootErrorText(*code));
+    }
+    if (!cont.BootAnswered()) {
+        return QCoreApplication::translate(
+            "EngineerCommands",
+            "no answer: the R/W is not in boot mode (\"nv7update-cli maint boot\" switches it "
+            "there), or its boot program runs at another speed than --speed");
+    }
+    return QCoreApplication::translate(
+        "EngineerCommands",
+        "the answer is no reply of the boot program: is the R/W in boot mode? (\"nv7update-cli "
+        "maint boot\" switches it there)");
+}
 
 std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which,
                                                   const QStringList& arguments) {
@@ -301,8 +318,11 @@ int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& re
         if (!item)
             return kExitUsageError;
         if (!session.Run(*item)) {
-            printError(QStringLiteral("nv7update-cli: %1 %2: NG")
-                           .arg(QLatin1String(menu.command()), name));
+            QString line =
+                QStringLiteral("nv7update-cli: %1 %2: NG").arg(QLatin1String(menu.command()), name);
+            if (menu.boot)
+                line += QStringLiteral(": ") + bootFailureReason(cont);
+            printError(line);
             return kExitFailed;
         }
     }

@@ -42,4 +42,9 @@ int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRX
 int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
                   nv7::TFlashWrRXCont& cont);
 
+// Why a boot-mode command ended NG, from what came back: the error code and
+// its text as the engineering menu gives them, or that the R/W is not in
+// boot mode when nothing, or nothing of the boot program, came.
+QString bootFailureReason(const nv7::TFlashWrRXCont& cont);
+
 }  // namespace nv7cli

@@ -129,11 +129,9 @@ int runFindCommand(const QStringList& arguments) {
     }
     std::optional<QString> row;
     if (!options.port.isEmpty()) {
+        if (const int status = missingPortError(rows, options.port))
+            return status;
         row = rowOfPort(rows, options.port);
-        if (!row) {
-            printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(options.port));
-            return kExitUsageError;
-        }
     }
     int captureStatus = kExitOk;
     const auto wire = openCaptureOption(options.capture, &captureStatus);
@@ -141,8 +139,11 @@ int runFindCommand(const QStringList& arguments) {
         return captureStatus;
     LinkSession session(options.debug, wire.get());
     session.SetCpuType(options.cpuType);
-    if (!options.all && !row)
+    if (!options.all && !row) {
         row = preselectedRow(rows, session.cont().CommX1().portName());
+        if (const int status = missingPortError(rows, nv7::PortNameOfRow(*row)))
+            return status;
+    }
     const bool found = options.all ? session.FindOnPorts(rows) : session.FindOnPort(*row);
     session.EvaluateScan(found);
     report(session, found);

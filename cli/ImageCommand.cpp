@@ -1,5 +1,6 @@
 // nv7update-cli image [FILE]: loads a ROM data file, or takes the embedded
 // firmware, the way the program does, and shows the log and the check value.
+#include <QStringList>
 #include <memory>
 
 #include "cli/Commands.h"
@@ -39,6 +40,27 @@ std::unique_ptr<TFlashWrRXCont> makeController(nv7::LogMemo& memo, nv7::MessageB
 QString crcLine(std::uint16_t crc) {
     return QStringLiteral("CRC: %1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
 }
+
+// The load's lines, held until its result is known: the loader logs the
+// check value of the blank image a failed load leaves, which is no check
+// value of the file and must not be taken for one.
+class LoadLog final : public nv7::LogMemo {
+  public:
+    int lineCount() const override { return static_cast<int>(lines_.size()); }
+    void clear() override {}
+    void appendLine(const QString& line) override { lines_ << line; }
+
+    void print(bool loaded, const QString& blankCrcLine) {
+        for (const QString& line : lines_) {
+            if (loaded || line != blankCrcLine)
+                printLine(line);
+        }
+        lines_.clear();
+    }
+
+  private:
+    QStringList lines_;
+};
 
 int loadEmbedded(TFlashWrRXCont& cont) {
     QByteArray bytes;
@@ -85,11 +107,14 @@ int runImageCommand(const QStringList& arguments) {
         printError(QString::fromUtf8(kImageUsage));
         return kExitUsageError;
     }
-    ConsoleMemo memo;
+    LoadLog log;
     ConsoleMessageBox box;
     nv7::QtMessagePump pump;
-    const std::unique_ptr<TFlashWrRXCont> cont = makeController(memo, box, pump);
-    return arguments.isEmpty() ? loadEmbedded(*cont) : loadFile(*cont, arguments.first());
+    const std::unique_ptr<TFlashWrRXCont> cont = makeController(log, box, pump);
+    const int status =
+        arguments.isEmpty() ? loadEmbedded(*cont) : loadFile(*cont, arguments.first());
+    log.print(status == kExitOk, crcLine(cont->RomImageCrc()));
+    return status;
 }
 
 }  // namespace nv7cli

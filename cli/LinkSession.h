@@ -7,6 +7,7 @@
 
 #include "cli/ConsoleOperator.h"
 #include "cli/ConsoleServices.h"
+#include "cli/ConsoleUpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "platform/MessagePump.h"
 #include "platform/WireCapture.h"
@@ -36,7 +37,7 @@ class LinkSession {
 
     nv7::TFlashWrRXCont& cont() { return *cont_; }
     ConsoleOperator& console() { return console_; }
-    nv7::MessagePump& pump() { return pump_; }
+    BreakablePump& pump() { return pump_; }
 
     // The CPU type, as the settings dialog sets it: 5 RX231, 6 RX630, 7 RX63T.
     void SetCpuType(int cpuType);
@@ -58,7 +59,8 @@ class LinkSession {
   private:
     ConsoleOperator console_;
     ConsoleMessageBox messageBox_;
-    nv7::QtMessagePump pump_;
+    nv7::QtMessagePump qtPump_;
+    BreakablePump pump_{qtPump_};
     std::unique_ptr<nv7::CaptureMemo> captureMemo_;
     std::unique_ptr<nv7::TFlashWrRXCont> cont_;
 };

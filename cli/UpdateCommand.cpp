@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <optional>
 #include <variant>
 
 #include "cli/CommandOptions.h"
@@ -17,6 +18,7 @@
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
 #include "platform/PortNames.h"
+#include "platform/Signals.h"
 
 namespace nv7cli {
 
@@ -63,6 +65,9 @@ const char kUpdateUsage[] =
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
+    "Interrupting an update on one port (Ctrl+C, SIGTERM) once it has started\n"
+    "breaks it off: the port is closed, the run ends NG with the advice of the\n"
+    "re-write mode, --log still saves the log, and the exit status is 1.\n"
     "\n"
     "Several ports (each at most once, --yes or --power-cycle-command required): one nv7update-cli "
     "per port\n"
@@ -261,11 +266,8 @@ int runUpdateCommand(const QStringList& arguments) {
 
     const QStringList rows = presentPortRows();
     for (const int port : options.ports) {
-        if (!rowOfPort(rows, nv7::PortNameOf(port))) {
-            printError(QStringLiteral("nv7update-cli: %1: no such serial port")
-                           .arg(nv7::PortNameOf(port)));
-            return kExitUsageError;
-        }
+        if (const int status = missingPortError(rows, nv7::PortNameOf(port)))
+            return status;
     }
     if (options.ports.size() > 1) {
         QStringList names;
@@ -328,6 +330,13 @@ bool runSequence(LinkSession& session, const UpdateOptions& options) {
     ConsoleUnitRecorder recorder(options);
     sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
                                                             : QFileInfo(options.image).fileName());
+    // Until the update starts nothing has changed on the R/W, and an
+    // interrupt may end the process as it always does; from then on it ends
+    // the update the way a failure does: port closed, advice given, log saved.
+    // The repeat mode keeps its own rule: the running unit finishes.
+    std::optional<nv7::InterruptWatch> interrupts;
+    if (!options.repeat)
+        interrupts.emplace([&] { breakOffUpdate(session.pump(), state); });
     const bool ok = sequence.RunUpdate();
     return ok && !recorder.failed;
 }

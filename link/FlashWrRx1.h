@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/RomImageStream.h"
@@ -129,6 +130,10 @@ class TFlashWrRXCont {
     bool WaitAck(std::uint8_t expected, std::uint32_t timeoutMs);
     // Whether the last WaitAck heard any byte: a refusal, unlike silence.
     bool AckAnswered() const { return ackAnswered_; }
+    // Of the last boot-mode reply awaited: whether any byte came, and the
+    // error code when the boot program answered with an error response.
+    bool BootAnswered() const { return bootAnswered_; }
+    std::optional<std::uint8_t> BootErrorCode() const { return bootErrorCode_; }
     bool ReadSizedReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length,
                         std::uint8_t* buffer);
     bool ReadLongReply(std::uint8_t replyCode, std::uint32_t timeoutMs, std::int32_t& length);
@@ -211,6 +216,10 @@ class TFlashWrRXCont {
 
     std::array<std::uint8_t, kReplyBufferBytes> replyBuffer_{};
     bool ackAnswered_ = false;  // the last WaitAck heard a byte, ACK or not
+    bool bootAnswered_ = false;
+    std::optional<std::uint8_t> bootErrorCode_;
+    // Notes what came instead of the awaited reply, before it is dropped.
+    void NoteBootAnswer(std::uint8_t replyCode);
 
   public:
     // ---- search for the R/W ----------------------------------------------

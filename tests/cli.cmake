@@ -17,3 +17,6 @@ nv7_add_test(cli_menu_tests component SOURCES component/cli_menu_test.cpp LIBS n
 nv7_add_test(cli_repeat_e2e_tests e2e SOURCES e2e/cli_repeat_test.cpp)
 add_dependencies(cli_repeat_e2e_tests nv7update-cli nv7sim)
 target_compile_definitions(cli_repeat_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")
+# scripts/run without a display: the command line's update on the paced simulator.
+nv7_add_test(run_script_e2e_tests e2e SOURCES e2e/run_script_test.cpp)
+add_dependencies(run_script_e2e_tests nv7update-cli nv7sim)

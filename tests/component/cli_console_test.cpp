@@ -3,6 +3,7 @@
 // against the device model on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <optional>
 
@@ -20,94 +21,151 @@ using nv7test::SimulatedRw;
 const QString kErase = QStringLiteral("\r\x1b[K");
 
 struct ProgressCase {
-    const char* title;
-    int percent;
-    const char* address;
-    int blocks;
+    nv7cli::ProgressState state;
     const char* expected;
 };
 
-TEST(CliProgressLine, ShowsTitleBarPercentAddressAndBlockCount) {
+TEST(CliProgressLine, ShowsTitleBarPercentAddressBlocksAndTimes) {
+    const auto state = [](const char* title, int percent, const char* address, std::uint64_t done,
+                          std::uint64_t total, std::optional<std::uint32_t> elapsed,
+                          std::optional<std::uint64_t> left) {
+        return nv7cli::ProgressState{
+            QString::fromUtf8(title), percent, QLatin1String(address), done, total, elapsed, left};
+    };
     const ProgressCase cases[] = {
-        {"イレース", 0, "", 0, "イレース [..............................]   0%"},
-        {"イレース", 50, "", 0, "イレース [###############...............]  50%"},
-        {"ライト", 100, "FFFBFF00", 960,
-         "ライト [##############################] 100%  FFFBFF00  block 960"},
-        {"ライト", 3, "FFFC0700", 8,
-         "ライト [..............................]   3%  FFFC0700  block 8"},
+        {state("イレース", 0, "", 0, 0, std::nullopt, std::nullopt),
+         "イレース [..............................]   0%"},
+        {state("イレース", 50, "", 64, 128, 1000, std::nullopt),
+         "イレース [###############...............]  50%  block 64/128  0:01 elapsed"},
+        // The count is of the blocks with data; the address runs over all.
+        {state("ライト", 46, "FFFDBB00", 205, 444, 12'400, 14'600),
+         "ライト [#############.................]  46%  FFFDBB00  block 205/444  0:13 elapsed  "
+         "0:15 left"},
+        {state("ライト", 100, "FFFBFF00", 444, 444, 61'000, std::nullopt),
+         "ライト [##############################] 100%  FFFBFF00  block 444/444  1:01 elapsed"},
+        // No count before the first block: the step's opening gauge is 0 of 1.
+        {state("ライト", 0, "FFFC0000", 0, 1, 0, std::nullopt),
+         "ライト [..............................]   0%  FFFC0000  0:00 elapsed"},
         // Out-of-range gauges are clamped, never drawn past the bar.
-        {"", 130, "", 0, "[##############################] 100%"},
-        {"", -5, "", 0, "[..............................]   0%"},
+        {state("", 130, "", 0, 0, std::nullopt, std::nullopt),
+         "[##############################] 100%"},
+        {state("", -5, "", 0, 0, std::nullopt, std::nullopt),
+         "[..............................]   0%"},
     };
     for (const ProgressCase& c : cases) {
-        EXPECT_EQ(nv7cli::progressLine(QString::fromUtf8(c.title), c.percent,
-                                       QString::fromUtf8(c.address), c.blocks),
-                  QString::fromUtf8(c.expected))
-            << c.title << " " << c.percent;
+        EXPECT_EQ(nv7cli::progressLine(c.state), QString::fromUtf8(c.expected))
+            << c.state.title.toStdString() << " " << c.state.percent;
     }
 }
 
-// A console writing into a string.
+// A console writing into a string, on a clock the test moves.
 struct Transcript {
     explicit Transcript(bool terminal)
-        : console([this](const QByteArray& bytes) { text += QString::fromUtf8(bytes); }, terminal) {
-    }
+        : console(
+              [this](const QByteArray& bytes) {
+                  text += QString::fromUtf8(bytes);
+                  if (onWrite)
+                      onWrite(QString::fromUtf8(bytes));
+              },
+              terminal, [this] { return now; }) {}
     QString text;
+    std::function<void(const QString&)> onWrite;
+    std::uint32_t now = 5000;
     ConsoleOperator console;
 };
 
 struct TranscriptCase {
     const char* name;
     bool terminal;
-    std::function<void(ConsoleOperator&)> calls;
+    std::function<void(Transcript&)> calls;
     QString expected;
 };
 
-TEST(CliConsoleOperator, WritesLinesStepsAndTheBarOnlyOnATerminal) {
-    const auto writeTwoBlocks = [](ConsoleOperator& c) {
-        c.appendLine(QStringLiteral("イレース       : OK"));
-        c.setStepTitle(QStringLiteral("ライト"));
-        c.setAddressText(QString());
-        c.setGauge(0);
-        c.setAddressText(QStringLiteral("FFFC0000"));
-        c.setGauge(50);
-        c.setAddressText(QStringLiteral("FFFC0100"));
-        c.setGauge(100);
-        c.appendLine(QStringLiteral("ライト         : OK"));
-        c.printStep(QStringLiteral("ベリファイ中..."));
-        c.setStepTitle(QString());
-        c.setGauge(0);  // the closing reset leaves no bar behind
-    };
-    const auto bar = [](int percent, const char* address, int blocks) {
-        return kErase + nv7cli::progressLine(QStringLiteral("ライト"), percent,
-                                             QLatin1String(address), blocks);
+// Two blocks with data as the controller reports them: the gauge, then the
+// count; a second passes per block.
+void writeTwoBlocks(Transcript& t) {
+    ConsoleOperator& c = t.console;
+    c.appendLine(QStringLiteral("イレース       : OK"));
+    c.setStepTitle(QStringLiteral("ライト"));
+    c.setAddressText(QString());
+    c.setGauge(0);
+    c.setBlockProgress(0, 1, 0, 1);
+    c.setAddressText(QStringLiteral("FFFC0000"));
+    t.now += 1000;
+    c.setGauge(50);
+    c.setBlockProgress(1, 2, 1, 2);
+    c.setAddressText(QStringLiteral("FFFC0100"));
+    t.now += 1000;
+    c.setGauge(100);
+    c.setBlockProgress(2, 2, 2, 2);
+    c.appendLine(QStringLiteral("ライト         : OK"));
+    c.printStep(QStringLiteral("ベリファイ中..."));
+    c.setStepTitle(QString());
+    c.setGauge(0);  // the closing reset leaves no bar behind
+}
+
+QString writeLine(int percent, const char* address, std::uint64_t done, std::uint32_t elapsed) {
+    return nv7cli::progressLine({QStringLiteral("ライト"), percent, QLatin1String(address), done,
+                                 done > 0 ? 2u : 1u, elapsed, std::nullopt});
+}
+
+TEST(CliConsoleOperator, WritesLinesStepsAndTheProgressAsTheOutputAllows) {
+    const auto bar = [](int percent, const char* address, std::uint64_t done,
+                        std::uint32_t elapsed) {
+        return kErase + writeLine(percent, address, done, elapsed);
     };
     const TranscriptCase cases[] = {
+        // Whole step lines, one per tenth of the step, each with its count.
         {"pipe", false, writeTwoBlocks,
-         QStringLiteral("イレース       : OK\nライト         : OK\n> ベリファイ中...\n")},
+         QStringLiteral("イレース       : OK\n> ") + writeLine(0, "", 0, 0) + "\n> " +
+             writeLine(50, "FFFC0000", 1, 1000) + "\n> " + writeLine(100, "FFFC0100", 2, 2000) +
+             QStringLiteral("\nライト         : OK\n> ベリファイ中...\n")},
         {"terminal", true, writeTwoBlocks,
-         QStringLiteral("イレース       : OK\n") + bar(0, "", 0) + bar(0, "FFFC0000", 1) +
-             bar(50, "FFFC0000", 1) + bar(50, "FFFC0100", 2) + bar(100, "FFFC0100", 2) + kErase +
+         QStringLiteral("イレース       : OK\n") + bar(0, "", 0, 0) + bar(0, "", 0, 0) +
+             bar(0, "FFFC0000", 0, 0) + bar(50, "FFFC0000", 0, 1000) +
+             bar(50, "FFFC0000", 1, 1000) + bar(50, "FFFC0100", 1, 1000) +
+             bar(100, "FFFC0100", 1, 2000) + bar(100, "FFFC0100", 2, 2000) + kErase +
              QStringLiteral("ライト         : OK\n> ベリファイ中...\n")},
         {"new step erases the bar", true,
-         [](ConsoleOperator& c) {
-             c.setStepTitle(QStringLiteral("ライト"));
-             c.setGauge(10);
-             c.setStepTitle(QStringLiteral("ベリファイ"));
+         [](Transcript& t) {
+             t.console.setStepTitle(QStringLiteral("ライト"));
+             t.console.setGauge(10);
+             t.console.setStepTitle(QStringLiteral("ベリファイ"));
          },
-         bar(10, "", 0) + kErase},
+         bar(10, "", 0, 0) + kErase},
         {"empty step texts print nothing", true,
-         [](ConsoleOperator& c) {
-             c.printStep(QString());
-             c.setText(QStringLiteral("Check PORT:9 19.2kbps"));
+         [](Transcript& t) {
+             t.console.printStep(QString());
+             t.console.setText(QStringLiteral("Check PORT:9 19.2kbps"));
          },
          QStringLiteral("> Check PORT:9 19.2kbps\n")},
     };
     for (const TranscriptCase& c : cases) {
         Transcript transcript(c.terminal);
-        c.calls(transcript.console);
+        c.calls(transcript);
         EXPECT_EQ(transcript.text, c.expected) << c.name;
     }
+}
+
+// The time left comes from the rate over the blocks with data so far, once
+// enough of them have gone.
+TEST(CliConsoleOperator, EstimatesTheTimeLeftFromTheBlocksSoFar) {
+    Transcript transcript(false);
+    ConsoleOperator& c = transcript.console;
+    c.setStepTitle(QStringLiteral("ライト"));
+    transcript.now += 4000;
+    c.setGauge(10);
+    c.setBlockProgress(96, 960, 40, 400);
+    EXPECT_TRUE(transcript.text.endsWith(QStringLiteral("block 40/400  0:04 elapsed  0:36 left\n")))
+        << transcript.text.toStdString();
+    // Too early for an estimate: fewer than three blocks.
+    Transcript early(false);
+    early.console.setStepTitle(QStringLiteral("ライト"));
+    early.now += 4000;
+    early.console.setGauge(10);
+    early.console.setBlockProgress(96, 960, 2, 400);
+    EXPECT_TRUE(early.text.endsWith(QStringLiteral("block 2/400  0:04 elapsed\n")))
+        << early.text.toStdString();
 }
 
 TEST(CliConsoleOperator, CountsOnlyLogLinesForThePanelLimit) {
@@ -122,23 +180,48 @@ TEST(CliConsoleOperator, CountsOnlyLogLinesForThePanelLimit) {
 }
 
 // The update sequence on the device model, shown by the console: the log
-// and the steps as one transcript.
+// and the steps as one transcript. The controller runs on the session's
+// breakable pump and reports to the console, as on the command line.
 struct ConsoleRun {
     explicit ConsoleRun(bool assumeYes, std::function<std::optional<QString>()> reader)
-        : rw(RwSetup{}),
-          transcript(false),
-          ui(*rw.cont, transcript.console, *rw.pump, assumeYes, std::move(reader)) {
+        : transcript(false),
+          rw(consoleSetup()),
+          ui(*rw.cont, transcript.console, *pump, assumeYes, std::move(reader)) {
         rw.cont->SetMemo(&transcript.console);
+    }
+    RwSetup consoleSetup() {
+        RwSetup setup;
+        setup.owner = &transcript.console;
+        setup.wrapPump = [this](nv7::MessagePump& inner) -> nv7::MessagePump& {
+            pump = std::make_unique<nv7cli::BreakablePump>(inner);
+            return *pump;
+        };
+        return setup;
     }
     bool run() {
         EXPECT_TRUE(rw.SearchAndEvaluate());
         transcript.text.clear();
-        return nv7::UpdateSequence(*rw.cont, rw.display, ui, rw.settings, rw.state).RunUpdate();
+        return nv7::UpdateSequence(*rw.cont, transcript.console, ui, rw.settings, rw.state)
+            .RunUpdate();
     }
-    QStringList lines() const { return transcript.text.split(QLatin1Char('\n')); }
+    static bool isProgressLine(const QString& line) {
+        static const QRegularExpression bar(QStringLiteral("^> .*\\[[#.]{30}\\]"));
+        return bar.match(line).hasMatch();
+    }
+    // The transcript's lines but the progress lines, which depend on timing.
+    QStringList lines() const {
+        QStringList lines = transcript.text.split(QLatin1Char('\n'));
+        lines.removeIf(isProgressLine);
+        return lines;
+    }
+    QStringList progressLines() const {
+        return transcript.text.split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QStringLiteral("^> .*\\[[#.]{30}\\]")));
+    }
 
-    SimulatedRw rw;
     Transcript transcript;
+    std::unique_ptr<nv7cli::BreakablePump> pump;  // made with rw, outlives it
+    SimulatedRw rw;
     ConsoleUpdateUi ui;
 };
 
@@ -184,6 +267,17 @@ TEST(CliUpdateConsole, AGoodRunShowsEveryStepOnceAndTheVerdictLast) {
         QString(),  // after the last line end
     };
     EXPECT_EQ(run.lines(), expected);
+    // Off a terminal each titled step prints its progress as step lines; the
+    // write's last one has every block with data done.
+    const QStringList writes = run.progressLines().filter(QStringLiteral("> ライト ["));
+    ASSERT_GE(writes.size(), 2);
+    const QRegularExpressionMatch last =
+        QRegularExpression(
+            QStringLiteral("100%  [0-9A-F]{8}  block (\\d+)/(\\d+)  \\d+:\\d\\d elapsed$"))
+            .match(writes.last());
+    ASSERT_TRUE(last.hasMatch()) << writes.last().toStdString();
+    EXPECT_EQ(last.captured(1), last.captured(2));
+    EXPECT_FALSE(run.progressLines().filter(QStringLiteral("> イレース [")).isEmpty());
 }
 
 TEST(CliUpdateConsole, YesPrintsThePromptAndReadsNothing) {
@@ -194,8 +288,15 @@ TEST(CliUpdateConsole, YesPrintsThePromptAndReadsNothing) {
     });
     EXPECT_TRUE(run.run());
     EXPECT_EQ(reads, 0);
-    EXPECT_TRUE(run.lines().contains(QStringLiteral("R/Wの電源を入れ直してください。")));
-    EXPECT_FALSE(run.lines().contains(QStringLiteral("[Enter: OK]")));
+    // The prompt as the window words it, then what --yes does instead of OK.
+    const QStringList lines = run.lines();
+    const auto prompt = lines.indexOf(QStringLiteral("電源再投入後OKを押してください。"));
+    ASSERT_GT(prompt, 0);
+    EXPECT_EQ(lines[prompt - 1], QStringLiteral("R/Wの電源を入れ直してください。"));
+    EXPECT_EQ(lines[prompt + 1],
+              QStringLiteral("--yes: not waiting for OK; the update goes on at once, whether or "
+                             "not the R/W has been switched off and on"));
+    EXPECT_FALSE(lines.contains(QStringLiteral("[Enter: OK]")));
 }
 
 // Nobody can say the R/W was switched off and on: the update stops before
@@ -220,6 +321,58 @@ TEST(CliUpdateConsole, InputEndingAtThePromptEndsTheUpdateNg) {
     };
     EXPECT_EQ(lines.mid(lines.size() - ending.size()), ending);
     EXPECT_EQ(run.rw.state.FailClass, nv7::FailureClass::None);
+}
+
+// Ctrl+C while blocks are written: the update ends as a failed write does,
+// with the port closed and the advice of the re-write mode.
+TEST(CliUpdateConsole, AnInterruptDuringTheWriteEndsNgWithTheRewriteAdvice) {
+    ConsoleRun run(true, []() -> std::optional<QString> { return QString(); });
+    bool interrupted = false;
+    run.transcript.onWrite = [&](const QString& text) {
+        if (!interrupted && text.startsWith(QStringLiteral("> ライト [")) &&
+            text.contains(QStringLiteral("block"))) {
+            interrupted = true;
+            nv7cli::breakOffUpdate(*run.pump, run.rw.state);
+        }
+    };
+    EXPECT_FALSE(run.run());
+    ASSERT_TRUE(interrupted);
+    const QStringList lines = run.lines();
+    EXPECT_FALSE(lines.contains(QStringLiteral("ライト         : OK")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("ライト         : NG")));
+    const QStringList ending = {
+        QStringLiteral("アップデートに失敗しました。"),
+        QString(),
+        QStringLiteral("> アップデートに失敗しました"),
+        QStringLiteral("NG"),
+        QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
+        QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れて"
+                       "もう一度書き込みを行ってください。"),
+        QString(),
+    };
+    EXPECT_EQ(lines.mid(lines.size() - ending.size()), ending);
+    EXPECT_EQ(run.rw.state.FailClass, nv7::FailureClass::Write);
+    EXPECT_FALSE(run.rw.port->isOpen());
+    EXPECT_FALSE(run.rw.FlashHoldsImage());
+}
+
+// An interrupt at the power-cycle prompt also ends the read of standard
+// input; that is the operator breaking off, not input that ended.
+TEST(CliUpdateConsole, AnInterruptAtThePromptIsNoEndOfInput) {
+    std::unique_ptr<ConsoleRun> run;
+    run = std::make_unique<ConsoleRun>(false, [&]() -> std::optional<QString> {
+        nv7cli::breakOffUpdate(*run->pump, run->rw.state);
+        return std::nullopt;
+    });
+    EXPECT_FALSE(run->run());
+    const QStringList lines = run->lines();
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
+                           QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れて"
+                                          "もう一度書き込みを行ってください。"),
+                           QString()}));
+    EXPECT_EQ(run->rw.state.FailClass, nv7::FailureClass::Write);
+    EXPECT_FALSE(run->rw.port->isOpen());
 }
 
 }  // namespace

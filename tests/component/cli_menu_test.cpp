@@ -232,4 +232,54 @@ TEST(CliMenuArguments, TakesTheParametersTheWindowReadsFromItsSettings) {
     }
 }
 
+struct BootFailureCase {
+    const char* name;
+    std::vector<std::string> faults;
+    bool intoBootMode;  // "maint boot" first
+    QStringList arguments;
+    const char* reason;
+};
+
+// A boot command that ends NG says why: the boot program's error code with
+// the engineering menu's text for it, or that the R/W is not in boot mode.
+TEST(CliBootFailures, SayTheErrorCodeOrThatTheRwIsNotInBootMode) {
+    const BootFailureCase cases[] = {
+        {"firmware running", {}, false, {"--speed", "19200", "support-device"}, "not in boot mode"},
+        {"error response to an inquiry",
+         {"error:boot-20::21"},
+         true,
+         {"bit-rate", "support-device"},
+         "error code 21 (デバイスコード不一致エラー)"},
+        {"error response to a selection",
+         {"error:boot-10::54"},
+         true,
+         {"bit-rate", "device-select"},
+         "error code 54 (選択処理エラー)"},
+        {"silent boot program",
+         {"noanswer:boot-20"},
+         true,
+         {"bit-rate", "support-device"},
+         "no answer: the R/W is not in boot mode"},
+    };
+    for (const BootFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        nv7test::RwSetup setup;
+        setup.faults = c.faults;
+        nv7test::SimulatedRw rw(setup);
+        if (c.intoBootMode) {
+            const auto into = nv7cli::parseMenuArguments(kMaint, {"--port", "COM1", "boot"});
+            ASSERT_EQ(nv7cli::runMenuItems(kMaint, std::get<nv7cli::MenuRequest>(into), *rw.cont),
+                      nv7cli::kExitOk);
+            rw.cont->ClosePort();
+        }
+        const auto parsed =
+            nv7cli::parseMenuArguments(kBoot, QStringList{"--port", "COM1"} + c.arguments);
+        const auto* request = std::get_if<nv7cli::MenuRequest>(&parsed);
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(nv7cli::runMenuItems(kBoot, *request, *rw.cont), nv7cli::kExitFailed);
+        const QString reason = nv7cli::bootFailureReason(*rw.cont);
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+    }
+}
+
 }  // namespace

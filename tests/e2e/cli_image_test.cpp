@@ -72,7 +72,8 @@ TEST(CliImage, EmbeddedImageLoadsWithItsCheckValue) {
 }
 
 TEST(CliImage, FileLoadsPrintTheLogResultAndExitStatus) {
-    const std::vector<std::uint8_t> blank(262144, 0xFF);
+    // A failed load prints no check value: the loader's line is that of the
+    // blank image the failure leaves, not the file's.
     struct Case {
         const char* file;
         int exitCode;
@@ -86,11 +87,11 @@ TEST(CliImage, FileLoadsPrintTheLogResultAndExitStatus) {
          ""},
         {"s2_out_of_range.mot",
          1,
-         {QStringLiteral("1行目: データが、範囲外です！！"), crcLine(blank), kNg},
+         {QStringLiteral("1行目: データが、範囲外です！！"), kNg},
          "データが、範囲外です！！"},
         {"bad_data_checksum.hex",
          1,
-         {QStringLiteral("3行目: チェックサムが一致しません"), crcLine(blank), kNg},
+         {QStringLiteral("3行目: チェックサムが一致しません"), kNg},
          ""},
         {"tool_objcopy.s19", 1, {kNg}, "not a ROM data file"},
         {"missing.HEX", 2, {}, "missing.HEX"},
@@ -153,7 +154,6 @@ TEST(CliImage, FilesWithoutFirmwareOrWithFaultyRecordsFail) {
     const std::uint8_t second[] = {0xA5, 0x5A, 0xC3};
     std::copy(std::begin(first), std::end(first), gapped.begin());
     std::copy(std::begin(second), std::end(second), gapped.begin() + 0x100);
-    const std::vector<std::uint8_t> blank(262144, 0xFF);
     const QString noData = QStringLiteral("ROM領域に書き込むデータがありません");
     struct Case {
         QString path;
@@ -161,18 +161,15 @@ TEST(CliImage, FilesWithoutFirmwareOrWithFaultyRecordsFail) {
         QStringList out;
     };
     const Case cases[] = {
-        {write("empty.MOT", QByteArray()), 1, {noData, crcLine(blank), kNg}},
-        {write("junk.mot", "This is no firmware.\r\n\x01\x02\xFF\r\n"),
-         1,
-         {noData, crcLine(blank), kNg}},
-        {fixturePath(QStringLiteral("end_record_only.hex")), 1, {noData, crcLine(blank), kNg}},
+        {write("empty.MOT", QByteArray()), 1, {noData, kNg}},
+        {write("junk.mot", "This is no firmware.\r\n\x01\x02\xFF\r\n"), 1, {noData, kNg}},
+        {fixturePath(QStringLiteral("end_record_only.hex")), 1, {noData, kNg}},
         {fixturePath(QStringLiteral("count_limit.hex")),
          1,
-         {QStringLiteral("2行目: 128バイトを超えるデータレコードは読み込めません"), crcLine(blank),
-          kNg}},
+         {QStringLiteral("2行目: 128バイトを超えるデータレコードは読み込めません"), kNg}},
         {fixturePath(QStringLiteral("not_hex_data.hex")),
          1,
-         {QStringLiteral("2行目: 16進数でない文字があります"), crcLine(blank), kNg}},
+         {QStringLiteral("2行目: 16進数でない文字があります"), kNg}},
         {fixturePath(QStringLiteral("type04_data.hex")),
          0,
          {QStringLiteral("プログラムデータ読み込み終了[7Bytes]"), crcLine(gapped), kOk}},

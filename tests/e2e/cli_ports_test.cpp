@@ -120,3 +120,30 @@ TEST(CliPorts, PortNumbersAbove255AreRefusedAsByTheVariable) {
 }
 
 }  // namespace
+
+// A port the variable names at a path that does not exist: one message and
+// the usage exit status, as for a port nobody names, instead of an open
+// error at every speed of the search.
+TEST(CliPorts, APortWhosePathDoesNotExistIsRefusedOnce) {
+    const char* variable = "COM1=/nonexistent/a;COM2=/nonexistent/b";
+    const char* message = "COM1: /nonexistent/a does not exist: no such serial port";
+    const RefusalCase cases[] = {
+        {variable, {"find", "--port", "COM1"}, message},
+        // Without --port the preselected COM1 is searched.
+        {variable, {"find"}, message},
+        {variable, {"update", "--port", "COM1"}, message},
+        // Every port is checked before any update starts; COM2 is there.
+        {"COM1=/nonexistent/a;COM2=/dev/null",
+         {"update", "--port", "COM2", "--port", "COM1", "--yes"},
+         message},
+        {variable, {"maint", "--port", "COM1", "rom"}, message},
+        {variable, {"boot", "--port", "COM1", "id-check"}, message},
+    };
+    for (const RefusalCase& c : cases) {
+        const CliRun run = runCli(QString::fromLatin1(c.variable), c.arguments);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, QStringLiteral("nv7update-cli: ") + QString::fromUtf8(message) + '\n');
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+}

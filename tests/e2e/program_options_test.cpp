@@ -111,4 +111,16 @@ TEST(ProgramOptions, WindowStartsWithQtsOwnOptions) {
     EXPECT_EQ(run.out, QStringLiteral("first window painted\n"));
 }
 
+// Without a sound server the window is silent, and the audio backend's
+// warning about the missing server does not reach the terminal.
+TEST(ProgramOptions, WindowKeepsTheMissingSoundServerToItself) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("NV7UPDATE_EXIT_ON_FIRST_PAINT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/pulse"));
+    const ProgramRun run = runProgram(QStringLiteral("nv7update"), {}, environment);
+    ASSERT_TRUE(run.finished) << "still running after 5 s";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("PulseAudioService"))) << run.err.toStdString();
+}
+
 }  // namespace

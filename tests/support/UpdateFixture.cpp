@@ -69,7 +69,8 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
 
     nv7::TFlashWrConfig record;
     record.fCPUType = setup.cpu == nv7sim::Cpu::RX231 ? 5 : setup.cpu == nv7sim::Cpu::RX630 ? 6 : 7;
-    display.FlashWrConfig = record;
+    nv7::OperatorDisplay* owner = setup.owner ? setup.owner : &display;
+    owner->FlashWrConfig = record;
     nv7::LinkServices services;
     services.port = std::move(simPort);
     nv7::LogMemo* log = &memo;
@@ -79,10 +80,10 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
         captureMemo = std::make_unique<nv7::CaptureMemo>(memo, *setup.capture);
         log = captureMemo.get();
     }
-    services.pump = pump.get();
+    services.pump = setup.wrapPump ? &setup.wrapPump(*pump) : pump.get();
     services.messageBox = &box;
     services.accessSettings = demoAccessSettings;
-    cont = std::make_unique<nv7::TFlashWrRXCont>(&display, log, record, std::move(services));
+    cont = std::make_unique<nv7::TFlashWrRXCont>(owner, log, record, std::move(services));
     // The window's log settings are all off by default.
     cont->fDispDebugInfo = cont->fDispTxInfo = cont->fDispRecInfo = false;
     cont->RomImage.seek(0);

@@ -3,6 +3,7 @@
 // A whole R/W on the simulated clock: the device model behind the serial
 // interface, the controller, the operator display and a recording of what
 // the update shows the operator.
+#include <functional>
 #include <memory>
 
 #include "flows/UpdateSequence.h"
@@ -64,6 +65,12 @@ struct RwSetup {
     nv7sim::LineShape line{};             // how the host's adapter hands bytes over
     nv7::WireCapture* capture = nullptr;  // records the link and the log when given
     bool replySumFromAddress = false;     // the R/W sums its replies from the address byte
+    // Gives the pump the controller runs on, made from the simulated link's
+    // own; the given one when empty.
+    std::function<nv7::MessagePump&(nv7::MessagePump&)> wrapPump{};
+    // The display the controller reports its progress to; the recording one
+    // when none is given.
+    nv7::OperatorDisplay* owner = nullptr;
 };
 
 class SimulatedRw {
