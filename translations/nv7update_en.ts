@@ -21,10 +21,58 @@
     </message>
 </context>
 <context>
+    <name>CommandOptions</name>
+    <message>
+        <source>nv7update-cli: %1: %2 does not exist: no such serial port</source>
+        <translation>nv7update-cli: %1: %2 does not exist: no such serial port</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleOperator</name>
+    <message>
+        <source>block %1/%2</source>
+        <translation>block %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 elapsed</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>%1 left</translation>
+    </message>
+</context>
+<context>
+    <name>ConsoleUpdateUi</name>
+    <message>
+        <source>nv7update-cli: interrupted: the update is broken off</source>
+        <translation>nv7update-cli: interrupted: the update is broken off</translation>
+    </message>
+    <message>
+        <source>--yes: not waiting for OK; the update goes on at once, whether or not the R/W has been switched off and on</source>
+        <translation>--yes: not waiting for OK; the update goes on at once, whether or not the R/W has been switched off and on</translation>
+    </message>
+</context>
+<context>
     <name>DialogButtons</name>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>EngineerCommands</name>
+    <message>
+        <source>error code %1 (%2)</source>
+        <translation>error code %1 (%2)</translation>
+    </message>
+    <message>
+        <source>no answer: the R/W is not in boot mode (&quot;nv7update-cli maint boot&quot; switches it there), or its boot program runs at another speed than --speed</source>
+        <translation>no answer: the R/W is not in boot mode (&quot;nv7update-cli maint boot&quot; switches it there), or its boot program runs at another speed than --speed</translation>
+    </message>
+    <message>
+        <source>the answer is no reply of the boot program: is the R/W in boot mode? (&quot;nv7update-cli maint boot&quot; switches it there)</source>
+        <translation>the answer is no reply of the boot program: is the R/W in boot mode? (&quot;nv7update-cli maint boot&quot; switches it there)</translation>
     </message>
 </context>
 <context>
@@ -313,6 +361,37 @@
     </message>
 </context>
 <context>
+    <name>RepeatMode</name>
+    <message>
+        <source>OK %1 / NG %2</source>
+        <translation>OK %1 / NG %2</translation>
+    </message>
+    <message>
+        <source>次のR/Wを接続してください</source>
+        <translation>Connect the next R/W</translation>
+    </message>
+</context>
+<context>
+    <name>RepeatStation</name>
+    <message>
+        <source>nv7update-cli: interrupted: the repeat mode ends once the running unit has finished</source>
+        <translation>nv7update-cli: interrupted: the repeat mode ends once the running unit has finished</translation>
+    </message>
+    <message>
+        <source>units: %1, %2</source>
+        <translation>units: %1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>RunUpdate</name>
+    <message>
+        <source>記録ファイルに書き込めませんでした。
+%1</source>
+        <translation>The record file could not be written.
+%1</translation>
+    </message>
+</context>
+<context>
     <name>TFlashWrRXCont</name>
     <message>
         <source>対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。</source>
@@ -333,6 +412,84 @@
     <message>
         <source>  ポートを及びパラメータ設定を再確認してください。</source>
         <translation>  Check the port and its parameter settings again.</translation>
+    </message>
+</context>
+<context>
+    <name>UnitRecord</name>
+    <message>
+        <source>開始時刻</source>
+        <translation>Start time</translation>
+    </message>
+    <message>
+        <source>所要時間(秒)</source>
+        <translation>Duration (s)</translation>
+    </message>
+    <message>
+        <source>ステーション</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>ポート</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>デバイスパス</source>
+        <translation>Device path</translation>
+    </message>
+    <message>
+        <source>モード</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>ブートモード速度(bps)</source>
+        <translation>Boot-mode bit rate (bps)</translation>
+    </message>
+    <message>
+        <source>機種名</source>
+        <translation>Model name</translation>
+    </message>
+    <message>
+        <source>更新前ROMバージョン</source>
+        <translation>ROM version before</translation>
+    </message>
+    <message>
+        <source>更新後ROMバージョン</source>
+        <translation>ROM version after</translation>
+    </message>
+    <message>
+        <source>イメージ</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>イメージCRC</source>
+        <translation>Image CRC</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>失敗分類</source>
+        <translation>Failure class</translation>
+    </message>
+    <message>
+        <source>失敗ステップ</source>
+        <translation>Failed step</translation>
+    </message>
+    <message>
+        <source>ツールバージョン</source>
+        <translation>Tool version</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCommand</name>
+    <message>
+        <source>nv7update-cli: 記録を書き込めません: %1</source>
+        <translation>nv7update-cli: cannot write the record: %1</translation>
     </message>
 </context>
 <context>
@@ -498,6 +655,14 @@
     <message>
         <source>NV7X-K505 ファームウェア更新用</source>
         <translation>For updating the NV7X-K505 firmware</translation>
+    </message>
+    <message>
+        <source>内蔵ファームウェア  CRC: %1</source>
+        <translation>Embedded firmware  CRC: %1</translation>
+    </message>
+    <message>
+        <source>内蔵ファームウェア %1  CRC: %2</source>
+        <translation>Embedded firmware %1  CRC: %2</translation>
     </message>
 </context>
 <context>
@@ -784,6 +949,81 @@ Connect the R/W, then press [Check again].</translation>
     <message>
         <source>ログファイル (*.log);;すべてのファイル (*)</source>
         <translation>Log files (*.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>R/Wの再検索(&amp;S)...</source>
+        <translation>&amp;Search for the R/W again...</translation>
+    </message>
+    <message>
+        <source>ステーション設定...</source>
+        <translation>Station settings...</translation>
+    </message>
+    <message>
+        <source>連続アップデート</source>
+        <translation>Repeat update</translation>
+    </message>
+    <message>
+        <source>結果のあと、R/Wを付け替えると次のR/Wをアップデートします</source>
+        <translation>After each result, swap the R/W and the next one is updated</translation>
+    </message>
+    <message>
+        <source>%1秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1分%2秒</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 は読み込めません。読み込めるのは Intel HEX (.HEX) と Motorola S-record (.MOT) のファイルです。</source>
+        <translation>%1 cannot be loaded. Only Intel HEX (.HEX) and Motorola S-record (.MOT) files are taken.</translation>
+    </message>
+    <message>
+        <source>ファイル: %1  データ: %2 バイト  CRC: %3</source>
+        <translation>File: %1  data: %2 bytes  CRC: %3</translation>
+    </message>
+    <message>
+        <source>書込データ: %1  CRC: %2</source>
+        <translation>Image to write: %1  CRC: %2</translation>
+    </message>
+    <message>
+        <source>書込データ: 内蔵ファームウェア  CRC: %1</source>
+        <translation>Image to write: embedded firmware  CRC: %1</translation>
+    </message>
+    <message>
+        <source>書込データ: 内蔵ファームウェア %1  CRC: %2</source>
+        <translation>Image to write: embedded firmware %1  CRC: %2</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TStationDlg</name>
+    <message>
+        <source>ステーション設定</source>
+        <translation>Station settings</translation>
+    </message>
+    <message>
+        <source>空欄のときは電源の入れ直しを画面で依頼します</source>
+        <translation>When empty, the window asks the operator to switch the R/W off and on</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>電源再投入コマンド:</source>
+        <translation>Power-cycle command:</translation>
+    </message>
+    <message>
+        <source>制限時間:</source>
+        <translation>Time limit:</translation>
+    </message>
+    <message>
+        <source>ポート名は環境変数 NV7_PORT、デバイスパスは NV7_PORT_PATH で渡されます。</source>
+        <translation>The port name is passed in the environment variable NV7_PORT, the device path in NV7_PORT_PATH.</translation>
+    </message>
+    <message>
+        <source>記録ファイル:</source>
+        <translation>Record file:</translation>
     </message>
 </context>
 </TS>
