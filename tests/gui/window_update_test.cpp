@@ -321,7 +321,16 @@ TEST_F(EnglishWindowUpdateTest, MenusCaptionsAndResultAreEnglishTheProtocolLogSt
     QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
 
     const QString version = QString::fromStdString(embeddedVersion());
-    EXPECT_EQ(memoLines().mid(linesBefore), nv7test::goodNormalRunLog(version));
+    // The line naming the image is the window's own, so it is English; the
+    // protocol's lines around it stay Japanese.
+    QStringList expected = nv7test::goodNormalRunLog(version);
+    expected.insert(1,
+                    QStringLiteral("Image to write: embedded firmware %1  CRC: %2")
+                        .arg(version.trimmed())
+                        .arg(QStringLiteral("%1")
+                                 .arg(form_->Controller()->RomImageCrc(), 4, 16, QLatin1Char('0'))
+                                 .toUpper()));
+    EXPECT_EQ(memoLines().mid(linesBefore), expected);
     EXPECT_TRUE(flashHoldsEmbeddedImage());
     EXPECT_EQ(promptText, QStringLiteral("Switch the R/W off and on again."));
     EXPECT_EQ(result.verdict, QStringLiteral("OK"));
