@@ -81,9 +81,9 @@ class StationFront : public nv7::RepeatFront {
 
 nv7sim::FaultSpec fault(const std::string& text) {
     std::string problem;
-    auto spec = nv7sim::parseFaultSpec(text, &problem);
-    EXPECT_TRUE(spec) << problem;
-    return *spec;
+    auto parsed = nv7sim::parseFaultSpec(text, &problem);
+    EXPECT_TRUE(parsed) << problem;
+    return *parsed;
 }
 
 enum class Leaving { Silent, WithPort };
