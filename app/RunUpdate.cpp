@@ -96,7 +96,6 @@ class WindowRepeatFront final : public RepeatFront {
     explicit WindowRepeatFront(TRXProgAppForm& form) : form_(form) {}
 
     bool UpdateUnit() override {
-        delete form_.keptResult_.data();
         form_.StatusBar->clearMessage();
         TFlashWrRXCont* cont = form_.Controller();
         if (!cont)
@@ -150,6 +149,9 @@ bool TRXProgAppForm::RunUpdate(bool keepResult) {
     TFlashWrRXCont* cont = Controller();
     if (!cont)
         return false;
+    // A kept result belongs to the unit before: with it beside the new one
+    // the operator could confirm the wrong window.
+    delete keptResult_.data();
     BusyScope busy(*this);
     UpdateSettings settings;
     settings.ResWaitTime = ResWaitTime;

@@ -195,4 +195,54 @@ TEST_F(WindowRepeatTest, TheCheckedItemUpdatesUnitAfterUnitUntilEscape) {
     EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
 }
 
+// After the mode the last unit's result is still up. A single update then
+// must show its own result window only: with the old one beside it the
+// operator (or a hand that presses the first enabled 確認) confirms the
+// wrong window and the update waits on.
+TEST_F(WindowRepeatTest, ASingleUpdateAfterTheModeShowsOnlyItsOwnResultWindow) {
+    QAction* item = form_->findChild<QAction*>(QStringLiteral("MnRepeat"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    answerEveryPowerCyclePrompt();
+    QObject::connect(form_->StatusBar, &QStatusBar::messageChanged, [&](const QString& text) {
+        if (text == QStringLiteral("次のR/Wを接続してください") && form_->RepeatModeRunning())
+            pump_->at(clock_.now() + 1000,
+                      [this] { QTest::keyClick(form_.get(), Qt::Key_Escape); });
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    ASSERT_FALSE(form_->RepeatModeRunning());
+    ASSERT_NE(visibleResultWindow(), nullptr);
+
+    // The operator reads the result of the single update and presses 確認 on
+    // the one window there is; more than one counts against the update.
+    int windowsAtConfirm = 0;
+    QTimer hand;
+    hand.setInterval(0);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        for (auto* window : form_->findChildren<nv7::TConfirm1Dlg*>()) {
+            if (!window->isVisible() || !window->OKBtn->isEnabled())
+                continue;
+            int visible = 0;
+            for (auto* other : form_->findChildren<nv7::TConfirm1Dlg*>())
+                visible += other->isVisible() ? 1 : 0;
+            windowsAtConfirm = std::max(windowsAtConfirm, visible);
+            QTest::mouseClick(window->OKBtn, Qt::LeftButton);
+            return;
+        }
+    });
+    device_->powerCycle(clock_.now());
+    ASSERT_TRUE(device_->loadState(freshUnit_, nullptr));
+    form_->Controller()->EvaluateScan(form_->Controller()->FindRwOnPort(QString(), false, false));
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    hand.start();
+    pump_->at(clock_.now() + 600'000, [this] { FAIL() << "the single update did not end"; });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    hand.stop();
+
+    EXPECT_EQ(windowsAtConfirm, 1);
+    const QStringList log = form_->SPTMemo->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.filter(QStringLiteral("アップデートが正常に終了しました。")).size(), 2);
+    EXPECT_EQ(visibleResultWindow(), nullptr);
+}
+
 }  // namespace
