@@ -77,7 +77,7 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex, bool cancelCloses) {
     dialog.StaticText1->hide();
     dialog.LBComPort->setSelectionMode(QAbstractItemView::SingleSelection);
     dialog.RefreshPortList();
-    dialog.SelectPort(link.CommX1().portName());
+    dialog.SelectPort(link.CurrentPortName());
     dialog.SetSpeedIndex(speedIndexOf(link.FlashWrConfig.BaudRate));
     dialog.BindReWriteMode(&link.ReWriteMode);
     PlacePortDialog(dialog);
@@ -114,17 +114,17 @@ void TRXProgAppForm::MnSetCOMPortClick() {
         return;
     TFlashWrRXCont& link = *controller_;
     TPortSetDlg dialog(this);
-    dialog.BindPorts(link.CommX1().portName());
+    dialog.BindPorts(link.CurrentPortName());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString chosen = dialog.ChosenPortName();
-    if (chosen == link.CommX1().portName())
+    if (chosen == link.CurrentPortName())
         return;
     const auto number = OpenablePortNumber(chosen);
     if (!number)
         return;
     const bool opened = link.OpenPort(*number);
-    const QString configured = link.CommX1().portName();
+    const QString configured = link.CurrentPortName();
     const QString line = QStringLiteral("Open ") + configured +
                          (opened ? QStringLiteral(" : OK") : QStringLiteral(" : NG"));
     if (opened) {

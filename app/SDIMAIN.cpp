@@ -426,9 +426,8 @@ void TRXProgAppForm::MnSaveLogClick() {
     LogFileHeader header;
     header.toolVersion = ProductVersion();
     if (controller_) {
-        header.portName = controller_->CommX1().portName();
-        if (const auto number = PortNumberOf(header.portName))
-            header.portDevice = PortRegistry::instance().pathFor(*number).value_or(QString());
+        header.portName = controller_->CurrentPortName();
+        header.portDevice = DevicePathOf(header.portName).value_or(QString());
     }
     header.savedAt = now;
     // A file sent in with a report shows when each step came and how long

@@ -46,8 +46,7 @@ int missingPortError(const QStringList& rows, const QString& portName) {
         printError(QStringLiteral("nv7update-cli: %1: no such serial port").arg(portName));
         return kExitUsageError;
     }
-    const auto number = nv7::comNumberFromName(portName);
-    const auto path = number ? nv7::PortRegistry::instance().pathFor(*number) : std::nullopt;
+    const auto path = nv7::DevicePathOf(portName);
     if (path && !QFileInfo::exists(*path)) {
         printError(
             QCoreApplication::translate("CommandOptions",

@@ -140,7 +140,7 @@ int runFindCommand(const QStringList& arguments) {
     LinkSession session(options.debug, wire.get());
     session.SetCpuType(options.cpuType);
     if (!options.all && !row) {
-        row = preselectedRow(rows, session.cont().CommX1().portName());
+        row = preselectedRow(rows, session.cont().CurrentPortName());
         if (const int status = missingPortError(rows, nv7::PortNameOfRow(*row)))
             return status;
     }
@@ -151,7 +151,7 @@ int runFindCommand(const QStringList& arguments) {
     if (options.log.isEmpty())
         return status;
     // The port searched last, as the window's saved log would name it.
-    return saveRunLog(options.log, session.cont().CommX1().portName(),
+    return saveRunLog(options.log, session.cont().CurrentPortName(),
                       session.console().loggedLines(), status);
 }
 

@@ -22,8 +22,7 @@ int saveRunLog(const QString& path, const QString& portName, const QStringList& 
     nv7::LogFileHeader header;
     header.toolVersion = nv7::ProductVersion();
     header.portName = portName;
-    if (const auto number = nv7::PortNumberOf(portName))
-        header.portDevice = nv7::PortRegistry::instance().pathFor(*number).value_or(QString());
+    header.portDevice = nv7::DevicePathOf(portName).value_or(QString());
     header.savedAt = QDateTime::currentDateTime();
     QString error;
     if (nv7::WriteLogFile(path, header, lines, error))

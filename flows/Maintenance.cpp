@@ -89,7 +89,7 @@ bool Open(MenuSession& run) {
     const auto port = OpenablePortNumber(cont.FlashWrConfig.Port);
     const bool ok = port && cont.OpenPort(*port);
     cont.RxClear();
-    run.log().WriteLog(QStringLiteral("Open ") + cont.CommX1().portName() + okNg(ok), true);
+    run.log().WriteLog(QStringLiteral("Open ") + cont.CurrentPortName() + okNg(ok), true);
     return ok;
 }
 

@@ -25,7 +25,7 @@ QString RepeatWaitingText() {
 }
 
 RepeatCounts RepeatMode::Run(bool unitPresent) {
-    const auto number = OpenablePortNumber(cont_.CommX1().portName());
+    const auto number = cont_.CurrentPortNumber();
     if (!number)
         return counts_;
     port_ = *number;

@@ -80,7 +80,7 @@ QString UpdateSequence::AccessSettingsAdvice(const QString& file) {
 }
 
 bool UpdateSequence::OpenConfiguredPort() {
-    const auto number = OpenablePortNumber(cont_.CommX1().portName());
+    const auto number = cont_.CurrentPortNumber();
     return number && cont_.OpenPort(*number);
 }
 
@@ -333,9 +333,8 @@ void UpdateSequence::RestoreRewriteWithIfb() {
 bool UpdateSequence::PowerCycleAndReopen() {
     cont_.ClosePort();
     if (powerSwitch_) {
-        const QString portName = cont_.CommX1().portName();
-        const auto number = PortNumberOf(portName);
-        const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+        const QString portName = cont_.CurrentPortName();
+        const auto path = DevicePathOf(portName);
         QString reason;
         if (!powerSwitch_->PowerCycle(portName, path.value_or(QString()), &reason)) {
             Log(reason);
@@ -458,9 +457,8 @@ void UpdateSequence::StartRecord() {
     record_.start = QDateTime::currentDateTime();
     startTick_ = processClock().tickCount();
     record_.station = QSysInfo::machineHostName();
-    record_.port = cont_.CommX1().portName();
-    if (const auto number = PortNumberOf(record_.port))
-        record_.portPath = PortRegistry::instance().pathFor(*number).value_or(QString());
+    record_.port = cont_.CurrentPortName();
+    record_.portPath = DevicePathOf(record_.port).value_or(QString());
     record_.mode = !cont_.ReWriteMode  ? UnitRecord::Mode::Normal
                    : display_.IfbFound ? UnitRecord::Mode::RewriteBoard
                                        : UnitRecord::Mode::Rewrite;

@@ -78,7 +78,7 @@ bool TFlashWrRXCont::EndSearch(bool found, bool progress) {
 }
 
 void TFlashWrRXCont::SearchFound(const QString& foundLine) {
-    FlashWrConfig.Port = comNumberFromName(port_->portName()).value_or(FlashWrConfig.Port);
+    FlashWrConfig.Port = comNumberFromName(CurrentPortName()).value_or(FlashWrConfig.Port);
     FlashWrConfig.BaudRate = port_->baudRate();
     if (owner_)
         SyncSettings(owner_->FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
@@ -93,7 +93,7 @@ bool TFlashWrRXCont::SearchOnePort(const QString& text, bool parse, bool progres
     BeginSearch(header, progress);
     bool found = false;
     try {
-        const QString name = parse ? PortNameOfRow(text) : port_->portName();
+        const QString name = parse ? PortNameOfRow(text) : CurrentPortName();
         const auto number = OpenablePortNumber(name);
         if (!number) {
             AddLog(QStringLiteral("NG: ポート名が正しくありません : %1").arg(name), true);

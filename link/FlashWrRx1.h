@@ -73,6 +73,13 @@ class TFlashWrRXCont {
     void RxClear();
     bool OpenPort(std::uint8_t portNumber);
     void ClosePort();
+    // The port the link is set to: the one the last OpenPort named, which the
+    // update sequence and the repeat mode open again. The settings' Port is
+    // the operator's choice and the maintenance commands keep to it; the two
+    // part after a search that found nothing or a port that would not open.
+    QString CurrentPortName() const;
+    // Its number for OpenPort; nothing when the name is not one OpenPort takes.
+    std::optional<std::uint8_t> CurrentPortNumber() const;
     void CommX1RxChar(std::size_t count);
     void CommX1Error(LineErrors errors);
     // The reply wait: true when at least count bytes are unread within limitMs.

@@ -207,6 +207,14 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
     return port_->isOpen();
 }
 
+QString TFlashWrRXCont::CurrentPortName() const {
+    return port_->portName();
+}
+
+std::optional<std::uint8_t> TFlashWrRXCont::CurrentPortNumber() const {
+    return OpenablePortNumber(port_->portName());
+}
+
 void TFlashWrRXCont::ClosePort() {
     try {
         if (port_->isOpen())

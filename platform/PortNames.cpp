@@ -29,6 +29,11 @@ QString PortNameOf(int number) {
     return QStringLiteral("COM%1").arg(number);
 }
 
+std::optional<QString> DevicePathOf(const QString& portName) {
+    const auto number = comNumberFromName(portName);
+    return number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+}
+
 QString PortNameOfRow(const QString& row) {
     const qsizetype bracket = row.indexOf(QLatin1Char('('));
     const QString name = bracket < 0 ? row : row.left(bracket);

@@ -84,6 +84,10 @@ std::optional<int> PortNumberOf(const QString& name);
 // "COM" followed by the number in decimal.
 QString PortNameOf(int number);
 
+// The device path behind a port name the tool writes ("COM7"); nothing for
+// any other name or a number no device has.
+std::optional<QString> DevicePathOf(const QString& portName);
+
 // The port name of a row of the port lists, "COM7(FT232R - /dev/ttyUSB0)":
 // the text before its first "(" (the whole row when there is none); "0"
 // stands for COM1.

@@ -109,7 +109,7 @@ bool QtSerialPort::open(QString* reason) {
     if (port_->isOpen())
         return true;
     const auto number = comNumberFromName(name_);
-    const auto path = number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+    const auto path = DevicePathOf(name_);
     if (!path) {
         if (reason) {
             const QString environment = PortRegistry::instance().environmentError();

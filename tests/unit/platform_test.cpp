@@ -202,6 +202,15 @@ TEST_F(PortRegistryTest, ADeviceKeepsItsNumberForTheRun) {
     EXPECT_FALSE(registry.pathFor(99));
 }
 
+// Only a name the tool writes leads to a device: a record or a power switch
+// handed COM2's path for "LPT2" or "COM02" would name a unit on another line.
+TEST_F(PortRegistryTest, ADevicePathBelongsToAPortNameOfTheToolsOwnForm) {
+    PortRegistry::instance().resetForTest({});
+    EXPECT_EQ(nv7::DevicePathOf(QStringLiteral("COM2")), QStringLiteral("/tmp/sim"));
+    for (const char* name : {"LPT2", "COM02", "com2", "COM3", "", "2"})
+        EXPECT_FALSE(nv7::DevicePathOf(QString::fromLatin1(name))) << name;
+}
+
 // Opening a port looks its number up; that must not list every serial
 // device of the system (the update reopens its port several times). A device
 // that appears gets its number at the next listing.
