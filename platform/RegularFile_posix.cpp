@@ -221,23 +221,37 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error
     return true;
 }
 
-int openGrowingFile(const QString& path, QString& error) {
-    const QString target = finalTarget(path);
+namespace {
+
+// Opens the file a growing file or a record goes into: a regular file (or
+// none yet) with fileFlags, anything else in place or not at all. inPlace
+// tells which; why holds the reason of a failure.
+int openWriteTarget(const QString& target, int fileFlags, bool& inPlace, QString& why) {
     struct stat status {};
-    QString why;
-    int fd = -1;
+    inPlace = false;
     if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
         wayFor(status.st_mode, why) == WriteWay::Replace) {
-        fd = ::open(QFile::encodeName(target).constData(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = ::open(QFile::encodeName(target).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | fileFlags, 0666);
         if (fd < 0)
             why = systemReason();
-    } else if (why.isEmpty()) {
-        fd = openInPlace(target, why);
-        // A trace waits for its reader, like any program writing into a pipe.
-        if (fd >= 0)
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
+    if (!why.isEmpty())
+        return -1;
+    inPlace = true;
+    return openInPlace(target, why);
+}
+
+}  // namespace
+
+int openGrowingFile(const QString& path, QString& error) {
+    QString why;
+    bool inPlace = false;
+    const int fd = openWriteTarget(finalTarget(path), O_TRUNC, inPlace, why);
+    // A trace waits for its reader, like any program writing into a pipe.
+    if (fd >= 0 && inPlace)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0)
         error = writeRefusal(path, why);
     return fd;
@@ -268,19 +282,10 @@ bool lockWithin(int fd, int ms, QString& why) {
 
 bool appendRecord(const QString& path, const QByteArray& head, const QByteArray& line,
                   QString& error) {
-    const QString target = finalTarget(path);
-    struct stat status {};
     QString why;
-    int fd = -1;
-    if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
-        wayFor(status.st_mode, why) == WriteWay::Replace) {
-        fd = ::open(QFile::encodeName(target).constData(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0)
-            why = systemReason();
-    } else if (why.isEmpty()) {
-        fd = openInPlace(target, why);
-    }
+    bool inPlace = false;
+    const int fd = openWriteTarget(finalTarget(path), O_APPEND, inPlace, why);
+    struct stat status {};
     if (fd < 0) {
         error = writeRefusal(path, why);
         return false;

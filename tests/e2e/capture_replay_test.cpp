@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "support/Nv7SimProcess.h"
+#include "support/SmallImage.h"
 
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -84,30 +85,16 @@ ProgramRun runCli(const QString& link, const QStringList& arguments, const QTemp
     return runProgram(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), link, arguments, dir);
 }
 
-QByteArray hexRecord(int type, int address, const QByteArray& data) {
-    QByteArray record;
-    record.append(char(data.size()));
-    record.append(char(address >> 8));
-    record.append(char(address & 0xFF));
-    record.append(char(type));
-    record.append(data);
-    unsigned sum = 0;
-    for (char c : record)
-        sum += static_cast<std::uint8_t>(c);
-    record.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-    return ":" + record.toHex().toUpper() + "\r\n";
-}
-
 // A firmware file with 4 KiB of data: 16 blocks, so an update takes seconds.
 QString writeSmallImage(const QTemporaryDir& dir) {
-    QByteArray text = hexRecord(4, 0, QByteArray::fromHex("FFFC"));
+    QByteArray text = nv7test::hexRecord(4, 0, QByteArray::fromHex("FFFC"));
     for (int offset = 0; offset < 4096; offset += 32) {
         QByteArray data;
         for (int i = 0; i < 32; ++i)
             data.append(char((offset / 32 + i * 7) & 0xFF));
-        text += hexRecord(0, offset, data);
+        text += nv7test::hexRecord(0, static_cast<std::uint16_t>(offset), data);
     }
-    text += hexRecord(1, 0, {});
+    text += nv7test::hexRecord(1, 0, {});
     const QString path = dir.filePath(QStringLiteral("small.HEX"));
     EXPECT_TRUE(writeBytes(path, text));
     return path;

@@ -16,10 +16,11 @@
 #include <QTimer>
 
 #include "support/Nv7SimProcess.h"
+#include "support/SmallImage.h"
 
 namespace {
 
-constexpr qsizetype kCrcSpan = 0xFFFFBFFF - 0xFFFC0000 + 1;  // below the user boot program
+using nv7test::kCrcSpan;
 
 void ensureApplication() {
     static int argc = 1;
@@ -28,44 +29,12 @@ void ensureApplication() {
     static QCoreApplication application(argc, argv);
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The embedded image's first 4 KiB as Intel HEX: a short paced write.
-QString writeSmallImage(const QTemporaryDir& dir, QByteArray* image) {
-    const QByteArray head = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE)).left(4096);
-    *image = head + QByteArray(kCrcSpan - head.size(), char(0xFF));
-    auto record = [](int type, std::uint16_t address, const QByteArray& data) {
-        QByteArray bytes;
-        bytes.append(char(data.size()));
-        bytes.append(char(address >> 8));
-        bytes.append(char(address & 0xFF));
-        bytes.append(char(type));
-        bytes.append(data);
-        unsigned sum = 0;
-        for (char c : bytes)
-            sum += static_cast<std::uint8_t>(c);
-        bytes.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text = record(4, 0, QByteArray::fromHex("FFFC"));
-    for (int offset = 0; offset < head.size(); offset += 32)
-        text += record(0, static_cast<std::uint16_t>(offset), head.mid(offset, 32));
-    text += record(1, 0, {});
-    const QString path = dir.filePath(QStringLiteral("small.HEX"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
-}
-
 TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
     ensureApplication();
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     nv7test::Nv7SimProcess simulator(dir.filePath(QStringLiteral("rw")),
                                      {QStringLiteral("--flash-out"), flash});
@@ -138,7 +107,7 @@ TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
     EXPECT_FALSE(out.contains(QStringLiteral("[Enter: OK]")));
     EXPECT_TRUE(err.contains(QStringLiteral("interrupted"))) << err.toStdString();
     simulator.stop();
-    EXPECT_EQ(fileBytes(flash).left(kCrcSpan), image);
+    EXPECT_EQ(nv7test::readFileBytes(flash).left(kCrcSpan), image);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "support/LineOrder.h"
 #include "support/Nv7SimProcess.h"
+#include "support/SmallImage.h"
 
 // Readable failure messages for lists of lines.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -27,7 +28,7 @@ void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-constexpr qsizetype kCrcSpan = 0xFFFFBFFF - 0xFFFC0000 + 1;  // below the user boot program
+using nv7test::kCrcSpan;
 const QString kPort = QStringLiteral("COM9");
 // The demo codes that the simulator is given; none may ever be printed.
 const QStringList kSecrets = {QStringLiteral("NV7PROG01"), QStringLiteral("NV7-ID-CODE-0001"),
@@ -126,49 +127,15 @@ QStringList tail(const QStringList& lines, qsizetype count) {
     return lines.mid(std::max<qsizetype>(0, lines.size() - count));
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Whether the simulator's flash, written at its exit, holds the embedded
 // image wherever the update writes.
-void expectFlashHoldsTheImage(const QString& flashFile, const QByteArray& image = fileBytes(
-                                                            QStringLiteral(NV7_EMBEDDED_IMAGE))) {
-    const QByteArray flash = fileBytes(flashFile);
+void expectFlashHoldsTheImage(
+    const QString& flashFile,
+    const QByteArray& image = nv7test::readFileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE))) {
+    const QByteArray flash = nv7test::readFileBytes(flashFile);
     ASSERT_GE(flash.size(), kCrcSpan);
     ASSERT_GE(image.size(), kCrcSpan);
     EXPECT_TRUE(flash.left(kCrcSpan) == image.left(kCrcSpan));
-}
-
-// A firmware file with the first 4 KiB of the embedded image (its version
-// text included) and nothing else: 16 blocks to write, so a run over the
-// paced line takes seconds. image receives what the flash must then hold.
-QString writeSmallImage(const QTemporaryDir& dir, QByteArray* image) {
-    const QByteArray head = fileBytes(QStringLiteral(NV7_EMBEDDED_IMAGE)).left(4096);
-    *image = head + QByteArray(kCrcSpan - head.size(), char(0xFF));
-    auto record = [](int type, std::uint16_t address, const QByteArray& data) {
-        QByteArray bytes;
-        bytes.append(char(data.size()));
-        bytes.append(char(address >> 8));
-        bytes.append(char(address & 0xFF));
-        bytes.append(char(type));
-        bytes.append(data);
-        unsigned sum = 0;
-        for (char c : bytes)
-            sum += static_cast<std::uint8_t>(c);
-        bytes.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text = record(4, 0, QByteArray::fromHex("FFFC"));
-    for (int offset = 0; offset < head.size(); offset += 32)
-        text += record(0, static_cast<std::uint16_t>(offset), head.mid(offset, 32));
-    text += record(1, 0, {});
-    const QString path = dir.filePath(QStringLiteral("small.HEX"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
 }
 
 const QStringList kPowerCyclePrompt = {QStringLiteral("R/Wの電源を入れ直してください。"),
@@ -365,7 +332,8 @@ TEST_P(CliRewrite, AWriteFaultEndsNgAndTheRewriteRunAfterAPowerCycleFinishes) {
     const bool board = GetParam();
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     const QString state = dir.filePath(QStringLiteral("state"));
     std::vector<std::string> options = {"--state",     state.toStdString(),
@@ -430,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, CliRewrite, ::testing::Values(false, true), [](
 TEST(CliUpdate, APowerCycleCommandSwitchesTheRwInPlaceOfThePrompt) {
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     Simulator simulator(dir, {"--flash-out", flash.toStdString()});
     ASSERT_TRUE(simulator.ready());
@@ -456,7 +425,7 @@ TEST(CliUpdate, APowerCycleCommandSwitchesTheRwInPlaceOfThePrompt) {
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.join('\n').toStdString();
     // The record, in the file and as the JSON line before the verdict.
-    const QByteArray csv = fileBytes(dir.filePath(QStringLiteral("units.csv")));
+    const QByteArray csv = nv7test::readFileBytes(dir.filePath(QStringLiteral("units.csv")));
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.toStdString();
     const QList<QByteArray> rows = csv.mid(3).split('\n');
     ASSERT_EQ(rows.size(), 3) << csv.toStdString();  // header, the unit, nothing after CR LF
@@ -477,7 +446,8 @@ TEST(CliUpdate, APowerCycleCommandSwitchesTheRwInPlaceOfThePrompt) {
     EXPECT_EQ(object.value("rom_version_after").toString(), QStringLiteral("V1.0.9.00"));
     EXPECT_EQ(object.value("image_crc").toString(), fields[12]);
     EXPECT_EQ(run.out.last(), QStringLiteral("OK"));
-    EXPECT_EQ(QString::fromUtf8(fileBytes(seen)), QStringLiteral("on COM9 ") + simulator.link());
+    EXPECT_EQ(QString::fromUtf8(nv7test::readFileBytes(seen)),
+              QStringLiteral("on COM9 ") + simulator.link());
     const QStringList log = logLines(run.out);
     EXPECT_TRUE(log.contains(kPowerCyclePrompt[0])) << run.out.join('\n').toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("[Enter: OK]")));
@@ -539,7 +509,8 @@ TEST(CliUpdate, APulledLineEndsNgWithTheWriteFailuresAdvice) {
 TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     Simulator simulator(dir, {"--cpu", "rx63t", "--flash-out", flash.toStdString()});
     ASSERT_TRUE(simulator.ready());
@@ -559,7 +530,8 @@ TEST(CliUpdate, AnRx63tIsUpdatedWhenTheCpuIsNamed) {
 TEST(CliUpdate, AFasterBootSpeedWritesTheImage) {
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     const QString flash = dir.filePath(QStringLiteral("flash.bin"));
     Simulator simulator(dir, {"--flash-out", flash.toStdString()});
     ASSERT_TRUE(simulator.ready());
@@ -579,7 +551,7 @@ TEST(CliUpdate, AFasterBootSpeedWritesTheImage) {
 }
 
 QString readText(const QString& path) {
-    return QString::fromUtf8(fileBytes(path));
+    return QString::fromUtf8(nv7test::readFileBytes(path));
 }
 
 using nv7test::showsInOrder;
@@ -600,7 +572,8 @@ QStringList portLines(const QStringList& out, const QString& port) {
 TEST(CliParallelUpdate, TwoPortsRunSideBySideEachWithItsOwnLinesLogAndVerdict) {
     QTemporaryDir dir;
     QByteArray image;
-    const QString file = writeSmallImage(dir, &image);
+    const QString file =
+        nv7test::writeSmallImage(QStringLiteral(NV7_EMBEDDED_IMAGE), dir.path(), &image);
     QTemporaryDir dirA, dirB;
     const QString flashA = dirA.filePath(QStringLiteral("flash.bin"));
     Simulator good(dirA, {"--flash-out", flashA.toStdString()});
