@@ -37,6 +37,7 @@ class BreakablePump final : public nv7::MessagePump {
     void processMessages() override;
     void waitForMessages(std::uint32_t ms) override;
     void wake() override { inner_.wake(); }
+    bool pauseEndsOnBytes() const override { return inner_.pauseEndsOnBytes(); }
 
     // Also ends a pause under way.
     void breakOff();

@@ -325,7 +325,9 @@ class TFlashWrRXCont {
                      bool forceByteLine = false);
     // The passes of every reply wait, on the timer the caller started.
     bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
-    bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn);
+    // quietPasses keeps every pass at 10 ms, for a test that looks at the clock.
+    bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn,
+                   bool quietPasses = false);
     bool BringRwFrameToFront(const RwReplyShape& shape);
     std::vector<std::uint8_t> UnreadBytes() const;
     // The forced line about a reply that is whole by its LEN but not taken;

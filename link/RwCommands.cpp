@@ -385,7 +385,7 @@ bool TFlashWrRXCont::WaitProgModeReply(std::size_t& length) {
         return TickElapsed(now, lastArrival, kQuietLineMs) && headIn();
     };
     TickTimeout(0, kProgModeLimitMs);
-    return PollUntil(kProgModeLimitMs, false, replyIn) || headIn();
+    return PollUntil(kProgModeLimitMs, false, replyIn, true) || headIn();
 }
 
 QString ShownText(const char* text) {

@@ -1,5 +1,6 @@
 // Construction, the log, the receive ring and the port of the controller.
 #include <QCoreApplication>
+#include <algorithm>
 #include <exception>
 
 #include "link/FlashWrRx1.h"
@@ -345,13 +346,29 @@ bool TFlashWrRXCont::PollRxCount(std::uint32_t limitMs, std::int32_t count, bool
 // One pass: pump, pause 10 ms, test for the reply; otherwise (a slow pass
 // pauses another 10 ms) pump and test the timer the caller started. The reply
 // is tested before the timer, so bytes in by the last pass are accepted. A
-// pause ends early when bytes come in (PollPause).
+// pause ends early when bytes come in (PollPause); on a pump that ends it so,
+// a pass may pause up to what is left of the limit (100 ms at most), since
+// the bytes would end it anyway: a port waiting for a reply then wakes for
+// its bytes, not a hundred times a second.
 bool TFlashWrRXCont::PollUntil(std::uint32_t limitMs, bool slowPass,
-                               const std::function<bool()>& replyIn) {
+                               const std::function<bool()>& replyIn, bool quietPasses) {
+    constexpr std::uint32_t kPassMs = 10;
+    constexpr std::uint32_t kLongestPassMs = 100;
+    const bool longPasses = !quietPasses && pump_ && pump_->pauseEndsOnBytes();
     for (;;) {
         if (pump_)
             pump_->processMessages();
-        PollPause(10);
+        std::uint32_t pause = kPassMs;
+        if (longPasses) {
+            // A reply in by now (its bytes came with those of the step
+            // before) must not wait out a long pause that nothing will end.
+            if (replyIn())
+                return true;
+            const std::uint32_t elapsed = processClock().tickCount() - tickStart;
+            const std::uint32_t left = elapsed < limitMs ? limitMs - elapsed : 0;
+            pause = std::clamp(left, kPassMs, kLongestPassMs);
+        }
+        PollPause(pause);
         if (replyIn())
             return true;
         if (slowPass)

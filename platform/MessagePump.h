@@ -18,6 +18,9 @@ class MessagePump {
     virtual void waitForMessages(std::uint32_t ms);
     // Called when received bytes have reached the controller.
     virtual void wake() {}
+    // Whether received bytes end a pause early; only then may a reply wait
+    // pause longer than its 10 ms pass without answering late.
+    virtual bool pauseEndsOnBytes() const { return false; }
 };
 
 // QCoreApplication::processEvents(); does nothing without an application.
@@ -26,6 +29,7 @@ class QtMessagePump final : public MessagePump {
     void processMessages() override;
     void waitForMessages(std::uint32_t ms) override;
     void wake() override;
+    bool pauseEndsOnBytes() const override;
 
   private:
     QEventLoop* waiting_ = nullptr;

@@ -40,6 +40,10 @@ void QtMessagePump::waitForMessages(std::uint32_t ms) {
     waiting_ = outer;
 }
 
+bool QtMessagePump::pauseEndsOnBytes() const {
+    return QCoreApplication::instance() != nullptr;
+}
+
 void QtMessagePump::wake() {
     woken_ = true;
     if (waiting_)

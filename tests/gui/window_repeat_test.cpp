@@ -48,6 +48,7 @@ class StationPump : public nv7::MessagePump {
         runDue();
     }
     void wake() override { line_.wake(); }
+    bool pauseEndsOnBytes() const override { return line_.pauseEndsOnBytes(); }
 
   private:
     void runDue() {

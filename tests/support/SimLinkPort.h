@@ -85,6 +85,7 @@ class SimLinkPump : public nv7::MessagePump {
     void processMessages() override { port_.deliverDue(); }
     void waitForMessages(std::uint32_t ms) override;
     void wake() override { woken_ = true; }
+    bool pauseEndsOnBytes() const override { return !plainPause; }
 
     // The plain pause of a pump without an event loop: always the full ms.
     bool plainPause = false;
