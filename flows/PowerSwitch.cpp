@@ -15,10 +15,6 @@ constexpr int kPumpSliceMs = 50;
 // A killed program is gone at once; this only bounds a wait that cannot hang.
 constexpr int kKilledWaitMs = 2000;
 
-QString translated(const char* text) {
-    return QCoreApplication::translate("CommandPowerSwitch", text);
-}
-
 }  // namespace
 
 ProgramOutcome ProcessRunner::Run(const QString& program, const QStringList& arguments,
@@ -70,7 +66,8 @@ bool CommandPowerSwitch::PowerCycle(const QString& portName, const QString& port
     log_.WriteLog(QStringLiteral("R/Wの電源を入れ直してください。"), true);
     QStringList arguments = QProcess::splitCommand(settings_.command);
     if (arguments.isEmpty()) {
-        *reason = translated("NG: 電源再投入コマンドが設定されていません");
+        *reason = QCoreApplication::translate("CommandPowerSwitch",
+                                              "NG: 電源再投入コマンドが設定されていません");
         return false;
     }
     const QString program = arguments.takeFirst();
@@ -83,24 +80,30 @@ bool CommandPowerSwitch::PowerCycle(const QString& portName, const QString& port
         case ProgramOutcome::End::Exited:
             if (outcome.exitCode == 0)
                 return true;
-            *reason = translated("NG: 電源再投入コマンドが失敗しました（終了コード %1）: %2")
+            *reason = QCoreApplication::translate(
+                          "CommandPowerSwitch",
+                          "NG: 電源再投入コマンドが失敗しました（終了コード %1）: %2")
                           .arg(outcome.exitCode)
                           .arg(program);
             return false;
         case ProgramOutcome::End::Crashed:
-            *reason = translated("NG: 電源再投入コマンドが異常終了しました: %1").arg(program);
+            *reason = QCoreApplication::translate("CommandPowerSwitch",
+                                                  "NG: 電源再投入コマンドが異常終了しました: %1")
+                          .arg(program);
             return false;
         case ProgramOutcome::End::TimedOut:
-            *reason =
-                translated("NG: 電源再投入コマンドが%1秒以内に終わらないため、停止しました: %2")
-                    .arg(seconds)
-                    .arg(program);
+            *reason = QCoreApplication::translate(
+                          "CommandPowerSwitch",
+                          "NG: 電源再投入コマンドが%1秒以内に終わらないため、停止しました: %2")
+                          .arg(seconds)
+                          .arg(program);
             return false;
         case ProgramOutcome::End::NotStarted:
             break;
     }
-    *reason =
-        translated("NG: 電源再投入コマンドを起動できません（%1）: %2").arg(outcome.error, program);
+    *reason = QCoreApplication::translate("CommandPowerSwitch",
+                                          "NG: 電源再投入コマンドを起動できません（%1）: %2")
+                  .arg(outcome.error, program);
     return false;
 }
 
