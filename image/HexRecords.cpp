@@ -1,5 +1,6 @@
 #include "image/HexRecords.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <vector>
 
@@ -15,12 +16,18 @@ constexpr std::uint32_t kIntelExtendedLinear = 0x04;
 constexpr std::uint32_t kSkippedAddressBits = 0xFFF00;
 
 // What the operator reads in the log when a record is refused.
-const char* const kNotHexText = "%1行目: 16進数でない文字があります";
-const char* const kCutShortText = "%1行目: レコードが途中で切れています";
-const char* const kTooLongText = "%1行目: %2バイトを超えるデータレコードは読み込めません";
-const char* const kBadLengthText = "%1行目: レコードの長さが不正です";
-const char* const kChecksumText = "%1行目: チェックサムが一致しません";
-const char* const kOutOfRangeText = "%1行目: データが、範囲外です！！";
+const char* const kNotHexText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: 16進数でない文字があります");
+const char* const kCutShortText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: レコードが途中で切れています");
+const char* const kTooLongText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: %2バイトを超えるデータレコードは読み込めません");
+const char* const kBadLengthText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: レコードの長さが不正です");
+const char* const kChecksumText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: チェックサムが一致しません");
+const char* const kOutOfRangeText =
+    QT_TRANSLATE_NOOP("HexRecords", "%1行目: データが、範囲外です！！");
 
 int digitValue(QChar character) {
     const unsigned code = character.unicode() & 0xFF;
@@ -94,7 +101,7 @@ bool isBlank(const QString& line) {
 }
 
 QString faultText(const char* text, int lineNumber) {
-    return QString::fromUtf8(text).arg(lineNumber);
+    return QCoreApplication::translate("HexRecords", text).arg(lineNumber);
 }
 
 // Records the first fault; false, so that the reading stops.

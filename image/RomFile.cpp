@@ -1,5 +1,6 @@
 #include "image/RomFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -50,7 +51,8 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
     for (;;) {
         const qint64 count = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
         if (count < 0) {
-            error = QStringLiteral("%1 を読み込めません: %2").arg(path, file.errorString());
+            error = QCoreApplication::translate("RomFile", "%1 を読み込めません: %2")
+                        .arg(path, file.errorString());
             return false;
         }
         if (count == 0)
@@ -58,8 +60,9 @@ bool readTextLines(const QString& path, const TextLineSink& take, QString& error
         // The file may have grown since it was measured.
         total += count;
         if (total > kRomFileMaxBytes) {
-            error = QStringLiteral("%1 を読み込めません: %2 を超える大きさです")
-                        .arg(path, byteSizeText(kRomFileMaxBytes));
+            error =
+                QCoreApplication::translate("RomFile", "%1 を読み込めません: %2 を超える大きさです")
+                    .arg(path, byteSizeText(kRomFileMaxBytes));
             return false;
         }
         const char* at = chunk.data();

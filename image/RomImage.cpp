@@ -1,5 +1,6 @@
 // The ROM image of the controller: its check value and the HEX and
 // S-record loaders.
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 
@@ -12,8 +13,9 @@ namespace nv7 {
 
 namespace {
 
-const QString kOutOfRangeMessage = QStringLiteral("データが、範囲外です！！");
-const QString kNoDataText = QStringLiteral("ROM領域に書き込むデータがありません");
+const char* const kOutOfRangeMessage = QT_TRANSLATE_NOOP("RomImage", "データが、範囲外です！！");
+const char* const kNoDataText =
+    QT_TRANSLATE_NOOP("RomImage", "ROM領域に書き込むデータがありません");
 
 // A blank image of the controller's size for a load to fill: the
 // controller's image changes only once the whole file has been read.
@@ -32,9 +34,11 @@ RomImageStream blankImageLike(const RomImageStream& image) {
 bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result,
                     RomImageStream&& loaded) {
     if (!result.ok || result.total == 0) {
-        cont.AddLog(result.ok ? kNoDataText : result.fault, true);
+        cont.AddLog(result.ok ? QCoreApplication::translate("RomImage", kNoDataText) : result.fault,
+                    true);
         if (!result.ok && result.outOfRange && cont.Messages() != nullptr)
-            cont.Messages()->showMessage(kOutOfRangeMessage);
+            cont.Messages()->showMessage(
+                QCoreApplication::translate("RomImage", kOutOfRangeMessage));
         cont.RomImage.fill(0xFF);
         cont.RomImage.seek(0);
         cont.RomDataLoaded = false;

@@ -1,5 +1,6 @@
 #include "platform/AccessSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -59,13 +60,16 @@ void appendProblem(QString& problem, const QString& text) {
 std::optional<AccessCode> checkCode(const std::optional<QByteArray>& value, const char* key,
                                     int length, QString& problem) {
     if (!value) {
-        appendProblem(problem, QStringLiteral("%1 がありません").arg(QLatin1String(key)));
+        appendProblem(problem, QCoreApplication::translate("AccessSettings", "%1 がありません")
+                                   .arg(QLatin1String(key)));
         return std::nullopt;
     }
     if (value->size() != length || !isPrintableAscii(*value)) {
-        appendProblem(problem, QStringLiteral("%1 は %2 文字の印字可能な ASCII 文字にしてください")
-                                   .arg(QLatin1String(key))
-                                   .arg(length));
+        appendProblem(problem,
+                      QCoreApplication::translate(
+                          "AccessSettings", "%1 は %2 文字の印字可能な ASCII 文字にしてください")
+                          .arg(QLatin1String(key))
+                          .arg(length));
         return std::nullopt;
     }
     return AccessCode(*value);
@@ -110,9 +114,9 @@ AccessSettings parseAccessSettings(const QByteArray& text, const QString& source
     const int lengths[] = {kProgramModeCodeLength, kIdCodeLength, kIdCodeLength};
     for (int i = 0; i < 3; ++i) {
         if (keys[i].repeated) {
-            appendProblem(
-                settings.problem,
-                QStringLiteral("%1 が複数回指定されています").arg(QLatin1String(keys[i].name)));
+            appendProblem(settings.problem, QCoreApplication::translate(
+                                                "AccessSettings", "%1 が複数回指定されています")
+                                                .arg(QLatin1String(keys[i].name)));
             continue;
         }
         *codes[i] = checkCode(keys[i].value, keys[i].name, lengths[i], settings.problem);
@@ -131,14 +135,18 @@ AccessSettings loadAccessSettingsFile(const QString& path) {
         // One byte over the bound tells a file that grew after it was measured.
         text = file.read(kAccessSettingsMaxBytes + 1);
         if (file.error() != QFileDevice::NoError)
-            error = QStringLiteral("%1 を読み込めません: %2").arg(path, file.errorString());
+            error = QCoreApplication::translate("AccessSettings", "%1 を読み込めません: %2")
+                        .arg(path, file.errorString());
         else if (text.size() > kAccessSettingsMaxBytes)
-            error = QStringLiteral("%1 を読み込めません: %2 を超える大きさです")
+            error = QCoreApplication::translate("AccessSettings",
+                                                "%1 を読み込めません: %2 を超える大きさです")
                         .arg(path, byteSizeText(kAccessSettingsMaxBytes));
     }
     if (!error.isEmpty()) {
         AccessSettings settings;
-        settings.problem = QStringLiteral("アクセス設定を読み込めません: %1").arg(error);
+        settings.problem =
+            QCoreApplication::translate("AccessSettings", "アクセス設定を読み込めません: %1")
+                .arg(error);
         return settings;
     }
     return parseAccessSettings(text, path);
@@ -160,7 +168,8 @@ AccessSettings loadAccessSettings() {
             return loadAccessSettingsFile(path);
     }
     AccessSettings settings;
-    settings.problem = QStringLiteral("アクセス設定ファイルがありません。探した場所: %1")
+    settings.problem = QCoreApplication::translate(
+                           "AccessSettings", "アクセス設定ファイルがありません。探した場所: %1")
                            .arg(paths.join(QStringLiteral(", ")));
     return settings;
 }

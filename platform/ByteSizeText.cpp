@@ -1,4 +1,6 @@
 // The words for a size bound in messages; the same on every system.
+#include <QCoreApplication>
+
 #include "platform/RegularFile.h"
 
 namespace nv7 {
@@ -10,7 +12,7 @@ QString byteSizeText(qint64 bytes) {
         return QStringLiteral("%1 MiB").arg(bytes / kMiB);
     if (bytes >= kKiB && bytes % kKiB == 0)
         return QStringLiteral("%1 KiB").arg(bytes / kKiB);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return QCoreApplication::translate("ByteSizeText", "%1 bytes").arg(bytes);
 }
 
 }  // namespace nv7

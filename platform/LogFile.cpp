@@ -1,5 +1,7 @@
 #include "platform/LogFile.h"
 
+#include <QCoreApplication>
+
 #include "platform/RegularFile.h"
 
 namespace nv7 {
@@ -13,16 +15,18 @@ QString ProductVersion() {
 }
 
 QString LogFileText(const LogFileHeader& header, const QStringList& lines) {
-    QString port = header.portName.isEmpty() ? QStringLiteral("(未選択)") : header.portName;
+    QString port = header.portName.isEmpty() ? QCoreApplication::translate("LogFile", "(未選択)")
+                                             : header.portName;
     if (!header.portDevice.isEmpty())
         port += QStringLiteral(" (%1)").arg(header.portDevice);
     QString text;
-    text += QStringLiteral("NV7 ファームウェア更新ツール Ver %1\n").arg(header.toolVersion);
-    text += QStringLiteral("ポート : %1\n").arg(port);
-    text += QStringLiteral("保存日時 : %1\n")
+    text += QCoreApplication::translate("LogFile", "NV7 ファームウェア更新ツール Ver %1\n")
+                .arg(header.toolVersion);
+    text += QCoreApplication::translate("LogFile", "ポート : %1\n").arg(port);
+    text += QCoreApplication::translate("LogFile", "保存日時 : %1\n")
                 .arg(header.savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
     if (!header.duration.isEmpty())
-        text += QStringLiteral("所要時間 : %1\n").arg(header.duration);
+        text += QCoreApplication::translate("LogFile", "所要時間 : %1\n").arg(header.duration);
     text += QLatin1Char('\n');
     for (const QString& line : lines) {
         text += line;
@@ -37,7 +41,7 @@ bool WriteLogFile(const QString& path, const LogFileHeader& header, const QStrin
     QString reason;
     if (writeWholeFile(path, LogFileText(header, lines).toUtf8(), reason))
         return true;
-    error = QStringLiteral("ログファイル ") + reason;
+    error = QCoreApplication::translate("LogFile", "ログファイル ") + reason;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/PortNames.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -57,20 +58,21 @@ namespace {
 QString entryProblem(const QString& name, const QString& path, bool hasEquals,
                      const QList<PortEntry>& taken) {
     if (!hasEquals)
-        return QStringLiteral("COM<n>=<パス> の形ではありません");
+        return QCoreApplication::translate("PortNames", "COM<n>=<パス> の形ではありません");
     const auto number = comNumberFromName(name);
     if (!number)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "PortNames",
                    "\"%1\" はポート名ではありません。COM1～COM%2 を大文字で、"
                    "先頭に 0 を付けずに書いてください")
             .arg(name, QString::number(kHighestPortNumber));
     if (path.isEmpty())
-        return QStringLiteral("パスが空です");
+        return QCoreApplication::translate("PortNames", "パスが空です");
     for (const PortEntry& entry : taken) {
         if (entry.number == *number)
-            return QStringLiteral("%1 が二度指定されています").arg(name);
+            return QCoreApplication::translate("PortNames", "%1 が二度指定されています").arg(name);
         if (entry.path == path)
-            return QStringLiteral("%1 が二度指定されています").arg(path);
+            return QCoreApplication::translate("PortNames", "%1 が二度指定されています").arg(path);
     }
     return QString();
 }
@@ -88,7 +90,8 @@ PortsVariable parsePortsVariable(const QString& value) {
         const QString path = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
         const QString problem = entryProblem(name, path, equals >= 0, result.entries);
         if (!problem.isEmpty()) {
-            problems << QStringLiteral("項目 \"%1\": %2").arg(item.trimmed(), problem);
+            problems << QCoreApplication::translate("PortNames", "項目 \"%1\": %2")
+                            .arg(item.trimmed(), problem);
             continue;
         }
         PortEntry entry;
@@ -101,11 +104,12 @@ PortsVariable parsePortsVariable(const QString& value) {
     // Set to something, it must name a port: blanks or separators alone
     // would leave --port COM1 to whatever the system lists first.
     if (!value.isEmpty() && result.entries.isEmpty() && problems.isEmpty())
-        problems << QStringLiteral("ポートが一つも書かれていません");
+        problems << QCoreApplication::translate("PortNames", "ポートが一つも書かれていません");
     if (!problems.isEmpty()) {
         result.entries.clear();
         result.error =
-            QStringLiteral(
+            QCoreApplication::translate(
+                "PortNames",
                 "NV7UPDATE_PORTS の書き方が正しくないため、シリアルポートを使いません: ") +
             problems.join(QStringLiteral("; "));
     }

@@ -1,5 +1,6 @@
 #include "platform/QtSerialPort.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -114,12 +115,14 @@ bool QtSerialPort::open(QString* reason) {
         if (reason) {
             const QString environment = PortRegistry::instance().environmentError();
             if (!number) {
-                *reason = QStringLiteral("%1 はポート名ではありません (COM1～COM%2)。")
+                *reason = QCoreApplication::translate("QtSerialPort",
+                                                      "%1 はポート名ではありません (COM1～COM%2)。")
                               .arg(name_, QString::number(kHighestPortNumber));
             } else if (!environment.isEmpty()) {
                 *reason = environment;
             } else {
-                *reason = QStringLiteral(
+                *reason = QCoreApplication::translate(
+                              "QtSerialPort",
                               "%1 に当たるシリアルデバイスがありません。"
                               "アダプタの接続か NV7UPDATE_PORTS を確かめてください。")
                               .arg(name_);

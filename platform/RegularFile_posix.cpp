@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace nv7 {
 namespace {
 
 QString refusal(const QString& path, const QString& why) {
-    return QStringLiteral("%1 を読み込めません: %2").arg(path, why);
+    return QCoreApplication::translate("RegularFile", "%1 を読み込めません: %2").arg(path, why);
 }
 
 // Why a file of this kind is refused; empty for a regular file.
@@ -23,12 +24,14 @@ QString kindProblem(mode_t mode) {
     if (S_ISREG(mode))
         return QString();
     if (S_ISDIR(mode))
-        return QStringLiteral("フォルダ（ディレクトリ）です");
+        return QCoreApplication::translate("RegularFile", "フォルダ（ディレクトリ）です");
     if (S_ISFIFO(mode))
-        return QStringLiteral("パイプ（FIFO）で、通常のファイルではありません");
+        return QCoreApplication::translate("RegularFile",
+                                           "パイプ（FIFO）で、通常のファイルではありません");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("デバイスで、通常のファイルではありません");
-    return QStringLiteral("通常のファイルではありません");
+        return QCoreApplication::translate("RegularFile",
+                                           "デバイスで、通常のファイルではありません");
+    return QCoreApplication::translate("RegularFile", "通常のファイルではありません");
 }
 
 }  // namespace
@@ -38,8 +41,9 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = QStringLiteral("%1 を開けません: %2")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        // Taken before anything else can touch errno.
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        error = QCoreApplication::translate("RegularFile", "%1 を開けません: %2").arg(path, why);
         return false;
     }
     struct stat status {};
@@ -50,17 +54,17 @@ bool openRegularFile(QFile& file, const QString& path, qint64 maxBytes, QString&
     }
     const QString problem = kindProblem(status.st_mode);
     if (!problem.isEmpty() || status.st_size > maxBytes) {
-        error = refusal(path,
-                        !problem.isEmpty()
-                            ? problem
-                            : QStringLiteral("%1 を超える大きさです").arg(byteSizeText(maxBytes)));
+        const QString tooLarge =
+            QCoreApplication::translate("RegularFile", "%1 を超える大きさです");
+        error = refusal(path, !problem.isEmpty() ? problem : tooLarge.arg(byteSizeText(maxBytes)));
         ::close(fd);
         return false;
     }
     // Reads of a regular file never wait; the flag only mattered for the open.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        error = QStringLiteral("%1 を開けません: %2").arg(path, file.errorString());
+        error = QCoreApplication::translate("RegularFile", "%1 を開けません: %2")
+                    .arg(path, file.errorString());
         ::close(fd);
         return false;
     }
@@ -74,7 +78,7 @@ QString systemReason() {
 }
 
 QString writeRefusal(const QString& path, const QString& why) {
-    return QStringLiteral("%1 を書き込めません: %2").arg(path, why);
+    return QCoreApplication::translate("RegularFile", "%1 を書き込めません: %2").arg(path, why);
 }
 
 // Writes all bytes to fd, waiting for a device or a pipe that is slow to take
@@ -97,7 +101,9 @@ bool writeAll(int fd, const QByteArray& bytes, QString& why) {
         pollfd ready{fd, POLLOUT, 0};
         const int polled = ::poll(&ready, 1, kWriteStallMs);
         if (polled == 0) {
-            why = QStringLiteral("%1 ミリ秒待っても書き込みが進みません").arg(kWriteStallMs);
+            why =
+                QCoreApplication::translate("RegularFile", "%1 ミリ秒待っても書き込みが進みません")
+                    .arg(kWriteStallMs);
             return false;
         }
         if (polled < 0 && errno != EINTR) {
@@ -127,7 +133,9 @@ int openInPlace(const QString& path, QString& why) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        why = errno == ENXIO ? QStringLiteral("読み手のいないパイプ（FIFO）です") : systemReason();
+        why = errno == ENXIO
+                  ? QCoreApplication::translate("RegularFile", "読み手のいないパイプ（FIFO）です")
+                  : systemReason();
         return -1;
     }
     struct stat status {};
@@ -271,7 +279,9 @@ bool lockWithin(int fd, int ms, QString& why) {
             return false;
         }
         if (waited >= ms) {
-            why = QStringLiteral("%1 ミリ秒待っても書き込みが進みません").arg(kWriteStallMs);
+            why =
+                QCoreApplication::translate("RegularFile", "%1 ミリ秒待っても書き込みが進みません")
+                    .arg(kWriteStallMs);
             return false;
         }
         ::usleep(kStepMs * 1000);

@@ -1,5 +1,6 @@
 #include "platform/WireCapture.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
 #include <algorithm>
@@ -132,7 +133,7 @@ std::uint64_t WireCapture::now() const {
 bool WireCapture::openFile(const QString& path, const QString& program, QString* error) {
     if (QFileInfo(path).isDir()) {
         if (error)
-            *error = QStringLiteral("%1: is a directory").arg(path);
+            *error = QCoreApplication::translate("WireCapture", "%1: is a directory").arg(path);
         return false;
     }
     // Opened as every file the tools write as they go: a FIFO without a

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja_JP">
 <context>
+    <name>AccessSettings</name>
+    <message>
+        <source>%1 がありません</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>%1 は %2 文字の印字可能な ASCII 文字にしてください</source>
+        <translation>%1 must be %2 printable ASCII characters</translation>
+    </message>
+    <message>
+        <source>%1 が複数回指定されています</source>
+        <translation>%1 is given more than once</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません: %2 を超える大きさです</source>
+        <translation>%1 cannot be read: it is larger than %2</translation>
+    </message>
+    <message>
+        <source>アクセス設定を読み込めません: %1</source>
+        <translation>Cannot read the access settings: %1</translation>
+    </message>
+    <message>
+        <source>アクセス設定ファイルがありません。探した場所: %1</source>
+        <translation>No access settings file. Looked in: %1</translation>
+    </message>
+</context>
+<context>
     <name>BlockProgress</name>
     <message>
         <source>約%1秒</source>
@@ -18,6 +49,13 @@
     <message>
         <source>  残り %1</source>
         <translation>  %1 left</translation>
+    </message>
+</context>
+<context>
+    <name>ByteSizeText</name>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 bytes</translation>
     </message>
 </context>
 <context>
@@ -61,6 +99,17 @@
     </message>
 </context>
 <context>
+    <name>EmbeddedImage</name>
+    <message>
+        <source>内蔵ファームウェアイメージ %1 がありません</source>
+        <translation>The built-in firmware image %1 is missing</translation>
+    </message>
+    <message>
+        <source>内蔵ファームウェアイメージが %1 バイトです（%2 バイトのはず）</source>
+        <translation>The built-in firmware image is %1 bytes (it should be %2 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>EngineerCommands</name>
     <message>
         <source>error code %1 (%2)</source>
@@ -73,6 +122,33 @@
     <message>
         <source>the answer is no reply of the boot program: is the R/W in boot mode? (&quot;nv7update-cli maint boot&quot; switches it there)</source>
         <translation>the answer is no reply of the boot program: is the R/W in boot mode? (&quot;nv7update-cli maint boot&quot; switches it there)</translation>
+    </message>
+</context>
+<context>
+    <name>HexRecords</name>
+    <message>
+        <source>%1行目: 16進数でない文字があります</source>
+        <translation>Line %1: a character that is not hexadecimal</translation>
+    </message>
+    <message>
+        <source>%1行目: レコードが途中で切れています</source>
+        <translation>Line %1: the record is cut short</translation>
+    </message>
+    <message>
+        <source>%1行目: %2バイトを超えるデータレコードは読み込めません</source>
+        <translation>Line %1: data records over %2 bytes cannot be loaded</translation>
+    </message>
+    <message>
+        <source>%1行目: レコードの長さが不正です</source>
+        <translation>Line %1: the record length is wrong</translation>
+    </message>
+    <message>
+        <source>%1行目: チェックサムが一致しません</source>
+        <translation>Line %1: the checksum does not match</translation>
+    </message>
+    <message>
+        <source>%1行目: データが、範囲外です！！</source>
+        <translation>Line %1: the data is out of range!!</translation>
     </message>
 </context>
 <context>
@@ -275,6 +351,41 @@
     </message>
 </context>
 <context>
+    <name>LogFile</name>
+    <message>
+        <source>(未選択)</source>
+        <translation>(none chosen)</translation>
+    </message>
+    <message>
+        <source>NV7 ファームウェア更新ツール Ver %1
+</source>
+        <translation>NV7 Firmware Update Tool Ver %1
+</translation>
+    </message>
+    <message>
+        <source>ポート : %1
+</source>
+        <translation>Port : %1
+</translation>
+    </message>
+    <message>
+        <source>保存日時 : %1
+</source>
+        <translation>Saved : %1
+</translation>
+    </message>
+    <message>
+        <source>所要時間 : %1
+</source>
+        <translation>Duration : %1
+</translation>
+    </message>
+    <message>
+        <source>ログファイル </source>
+        <translation>Log file </translation>
+    </message>
+</context>
+<context>
     <name>PortAccess</name>
     <message>
         <source>sudo systemctl stop ModemManager で止めるか、udev ルール ENV{ID_MM_DEVICE_IGNORE}=&quot;1&quot; でこのデバイスを対象外にしてください。</source>
@@ -354,10 +465,95 @@
     </message>
 </context>
 <context>
+    <name>PortNames</name>
+    <message>
+        <source>COM&lt;n&gt;=&lt;パス&gt; の形ではありません</source>
+        <translation>not of the form COM&lt;n&gt;=&lt;path&gt;</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; はポート名ではありません。COM1～COM%2 を大文字で、先頭に 0 を付けずに書いてください</source>
+        <translation>&quot;%1&quot; is not a port name. Write COM1 to COM%2 in capitals, without leading zeros</translation>
+    </message>
+    <message>
+        <source>パスが空です</source>
+        <translation>the path is empty</translation>
+    </message>
+    <message>
+        <source>%1 が二度指定されています</source>
+        <translation>%1 is given twice</translation>
+    </message>
+    <message>
+        <source>項目 &quot;%1&quot;: %2</source>
+        <translation>entry &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>ポートが一つも書かれていません</source>
+        <translation>no port is given</translation>
+    </message>
+    <message>
+        <source>NV7UPDATE_PORTS の書き方が正しくないため、シリアルポートを使いません: </source>
+        <translation>NV7UPDATE_PORTS is not written correctly, so no serial port is used: </translation>
+    </message>
+</context>
+<context>
     <name>QtMessageBox</name>
     <message>
         <source>はい(&amp;Y)</source>
         <translation>&amp;Yes</translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialPort</name>
+    <message>
+        <source>%1 はポート名ではありません (COM1～COM%2)。</source>
+        <translation>%1 is not a port name (COM1 to COM%2).</translation>
+    </message>
+    <message>
+        <source>%1 に当たるシリアルデバイスがありません。アダプタの接続か NV7UPDATE_PORTS を確かめてください。</source>
+        <translation>No serial device for %1. Check the adapter&apos;s connection or NV7UPDATE_PORTS.</translation>
+    </message>
+</context>
+<context>
+    <name>RegularFile</name>
+    <message>
+        <source>%1 を読み込めません: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>フォルダ（ディレクトリ）です</source>
+        <translation>it is a folder (directory)</translation>
+    </message>
+    <message>
+        <source>パイプ（FIFO）で、通常のファイルではありません</source>
+        <translation>it is a pipe (FIFO), not a regular file</translation>
+    </message>
+    <message>
+        <source>デバイスで、通常のファイルではありません</source>
+        <translation>it is a device, not a regular file</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 を開けません: %2</source>
+        <translation>%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>%1 を超える大きさです</source>
+        <translation>it is larger than %1</translation>
+    </message>
+    <message>
+        <source>%1 を書き込めません: %2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>%1 ミリ秒待っても書き込みが進みません</source>
+        <translation>the write made no progress in %1 ms</translation>
+    </message>
+    <message>
+        <source>読み手のいないパイプ（FIFO）です</source>
+        <translation>it is a pipe (FIFO) with no reader</translation>
     </message>
 </context>
 <context>
@@ -380,6 +576,28 @@
     <message>
         <source>units: %1, %2</source>
         <translation>units: %1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>RomFile</name>
+    <message>
+        <source>%1 を読み込めません: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません: %2 を超える大きさです</source>
+        <translation>%1 cannot be read: it is larger than %2</translation>
+    </message>
+</context>
+<context>
+    <name>RomImage</name>
+    <message>
+        <source>データが、範囲外です！！</source>
+        <translation>The data is out of range!!</translation>
+    </message>
+    <message>
+        <source>ROM領域に書き込むデータがありません</source>
+        <translation>No data to write in the ROM area</translation>
     </message>
 </context>
 <context>
@@ -593,6 +811,13 @@
     <message>
         <source>ベリファイ</source>
         <translation>Verify</translation>
+    </message>
+</context>
+<context>
+    <name>WireCapture</name>
+    <message>
+        <source>%1: is a directory</source>
+        <translation>%1: is a directory</translation>
     </message>
 </context>
 <context>

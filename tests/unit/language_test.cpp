@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +15,17 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <functional>
 
 #include "app/WindowOptions.h"
 #include "cli/CommandOptions.h"
+#include "image/RomFile.h"
+#include "platform/AccessSettings.h"
+#include "platform/LogFile.h"
+#include "platform/PortNames.h"
+#include "platform/QtSerialPort.h"
+#include "platform/RegularFile.h"
+#include "unit/image_test_support.h"
 
 namespace {
 
@@ -146,7 +155,7 @@ TEST(EnglishTranslation, CoversEveryTextTheSourcesMark) {
     QStringList arguments = {QStringLiteral("-silent"),    QStringLiteral("-no-obsolete"),
                              QStringLiteral("-locations"), QStringLiteral("none"),
                              QStringLiteral("-I"),         sources.path()};
-    for (const char* folder : {"app", "dialogs", "flows", "cli", "link", "platform"})
+    for (const char* folder : {"app", "dialogs", "flows", "cli", "link", "platform", "image"})
         arguments << sources.filePath(QLatin1String(folder));
     arguments << QStringLiteral("-ts") << copy;
     QProcess process;
@@ -167,6 +176,151 @@ TEST(EnglishTranslation, TheCarriedTranslationTranslatesTheWindowsTexts) {
         translator.translate("UpdateSequence", "ソフトを終了し、R/Wの電源を入れ直してください。"),
         QStringLiteral("Quit the tool and switch the R/W off and on again."));
     EXPECT_TRUE(translator.translate("UpdateSequence", "ライト         : OK").isEmpty());
+}
+
+// The texts that the platform and the image loaders hand up to a person (a
+// port that does not open, a file not written, the access file, a ROM file)
+// come out in English once the translation is installed.
+class EnglishInstalled : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "language_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(english_.load(QStringLiteral(":/i18n/nv7update_en.qm")));
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english_));
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.HEX")));
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&english_); }
+
+    QString folder() const { return dir_.filePath(QStringLiteral("folder.HEX")); }
+
+    QTranslator english_;
+    QTemporaryDir dir_;
+};
+
+struct LowerLayerTextCase {
+    const char* area;
+    std::function<QString()> text;
+    QString english;
+};
+
+TEST_F(EnglishInstalled, PortFileAndAccessTextsAreEnglish) {
+    const QString folder = this->folder();
+    const QString directory = QStringLiteral(": it is a folder (directory)");
+    const LowerLayerTextCase cases[] = {
+        {"port name refused on open",
+         [] {
+             nv7::QtSerialPort port;
+             port.setPortName(QStringLiteral("PORT1"));
+             QString reason;
+             EXPECT_FALSE(port.open(&reason));
+             return reason;
+         },
+         QStringLiteral("PORT1 is not a port name (COM1 to COM%1).").arg(nv7::kHighestPortNumber)},
+        {"port list variable refused",
+         [] { return nv7::parsePortsVariable(QStringLiteral("COM1")).error; },
+         QStringLiteral("NV7UPDATE_PORTS is not written correctly, so no serial port is used: "
+                        "entry \"COM1\": not of the form COM<n>=<path>")},
+        {"file write refused",
+         [&folder] {
+             QString error;
+             EXPECT_FALSE(nv7::writeWholeFile(folder, "x", error));
+             return error;
+         },
+         folder + QStringLiteral(" cannot be written") + directory},
+        {"log file write refused",
+         [&folder] {
+             QString error;
+             EXPECT_FALSE(nv7::WriteLogFile(folder, {}, {}, error));
+             return error;
+         },
+         QStringLiteral("Log file ") + folder + QStringLiteral(" cannot be written") + directory},
+        {"log file header",
+         [] {
+             const nv7::LogFileHeader header{
+                 QStringLiteral("1.2.3.4"), QString(), QString(),
+                 QDateTime(QDate(2026, 12, 16), QTime(21, 5, 7), Qt::UTC), QStringLiteral("70 s")};
+             return nv7::LogFileText(header, {}).section(QLatin1Char('\n'), 0, 3);
+         },
+         QStringLiteral("NV7 Firmware Update Tool Ver 1.2.3.4\nPort : (none chosen)\n"
+                        "Saved : 2026-12-16 21:05:07 UTC\nDuration : 70 s")},
+        {"access file values",
+         [] {
+             return nv7::parseAccessSettings(
+                        "[access]\nProgramModeCode=short\n"
+                        "IdCode1=0123456789ABCDEF\nIdCode1=0123456789ABCDEF\n",
+                        QStringLiteral("access.ini"))
+                 .problem;
+         },
+         QStringLiteral("access.ini: ProgramModeCode must be %1 printable ASCII characters\n"
+                        "IdCode1 is given more than once\nIdCode2 is missing")
+             .arg(nv7::kProgramModeCodeLength)},
+        {"access file unreadable",
+         [&folder] { return nv7::loadAccessSettingsFile(folder).problem; },
+         QStringLiteral("Cannot read the access settings: ") + folder +
+             QStringLiteral(" cannot be read") + directory},
+    };
+    for (const LowerLayerTextCase& c : cases) {
+        SCOPED_TRACE(c.area);
+        EXPECT_EQ(c.text().toStdString(), c.english.toStdString());
+    }
+}
+
+// A ROM file's refusals and faults reach the operator in English; the line
+// that counts the bytes read is the protocol log's and stays as it is.
+struct RomFileTextCase {
+    QString path;
+    QString error;    // the refusal; empty when the file is read
+    QString logLine;  // a line the load logs; empty for none looked for
+    QString message;  // the message box; empty for none
+};
+
+TEST_F(EnglishInstalled, RomFileRefusalsAndRecordFaultsAreEnglish) {
+    const QString folder = this->folder();
+    QFile huge(dir_.filePath(QStringLiteral("huge.mot")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(nv7::kRomFileMaxBytes + 1));  // sparse: no disk space
+    huge.close();
+    const auto fixture = [](const char* name) { return nv7test::fixturePath(QLatin1String(name)); };
+    const RomFileTextCase cases[] = {
+        {folder, folder + QStringLiteral(" cannot be read: it is a folder (directory)"), {}, {}},
+        {huge.fileName(),
+         huge.fileName() + QStringLiteral(" cannot be read: it is larger than 64 MiB"),
+         {},
+         {}},
+        {fixture("bad_data_checksum.hex"),
+         {},
+         QStringLiteral("Line 3: the checksum does not match"),
+         {}},
+        {fixture("segment_out_of_range.hex"),
+         {},
+         QStringLiteral("Line 2: the data is out of range!!"),
+         QStringLiteral("The data is out of range!!")},
+        {fixture("no_data_records.mot"),
+         {},
+         QStringLiteral("No data to write in the ROM area"),
+         {}},
+        {fixture("tool_objcopy.hex"),
+         {},
+         QStringLiteral("プログラムデータ読み込み終了[528Bytes]"),
+         {}},
+    };
+    for (const RomFileTextCase& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        nv7test::ImageController k;
+        k.cont->LoadRomData(c.path);
+        EXPECT_EQ(k.cont->LastRomFileErrorText.toStdString(), c.error.toStdString());
+        if (!c.logLine.isEmpty()) {
+            EXPECT_TRUE(k.memo.lines.contains(c.logLine))
+                << k.memo.lines.join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(k.box.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
 }
 
 // --lang of both programs: where it may stand, what it takes, and the
