@@ -66,6 +66,29 @@
     </message>
 </context>
 <context>
+    <name>CommandPowerSwitch</name>
+    <message>
+        <source>NG: 電源再投入コマンドが設定されていません</source>
+        <translation>NG: no power-cycle command is set</translation>
+    </message>
+    <message>
+        <source>NG: 電源再投入コマンドが失敗しました（終了コード %1）: %2</source>
+        <translation>NG: the power-cycle command failed (exit status %1): %2</translation>
+    </message>
+    <message>
+        <source>NG: 電源再投入コマンドが異常終了しました: %1</source>
+        <translation>NG: the power-cycle command crashed: %1</translation>
+    </message>
+    <message>
+        <source>NG: 電源再投入コマンドが%1秒以内に終わらないため、停止しました: %2</source>
+        <translation>NG: the power-cycle command did not finish within %1 s and was stopped: %2</translation>
+    </message>
+    <message>
+        <source>NG: 電源再投入コマンドを起動できません（%1）: %2</source>
+        <translation>NG: the power-cycle command cannot be started (%1): %2</translation>
+    </message>
+</context>
+<context>
     <name>ConsoleOperator</name>
     <message>
         <source>block %1/%2</source>
