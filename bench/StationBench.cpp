@@ -24,8 +24,9 @@ namespace {
 
 const char kUsage[] =
     "usage: nv7bench station [--ports N] [--units K] [--boot-speed BPS] [--access FILE]\n"
-    "Runs nv7update-cli update --repeat --yes on N ports at once, each against an\n"
-    "nv7sim --pace of its own, for K units each: after each result the simulator\n"
+    "Runs nv7update-cli update --repeat on N ports at once, each against an\n"
+    "nv7sim --pace of its own, for K units each, with a power-cycle command that\n"
+    "signals its simulator (SIGUSR1): after each result the simulator\n"
     "takes the R/W off the line (SIGHUP) and, once the tool waits for the next,\n"
     "puts a new unit on; after the K-th result the tool gets SIGINT. Then the\n"
     "same with one port. Prints the time per unit, the units per hour, the ratio\n"
@@ -68,6 +69,7 @@ struct Port {
     QProcess sim;
     QProcess tool;
     QString link;
+    QString relay;
     QByteArray pending;
     bool offLine = false;
     int results = 0;
@@ -92,6 +94,20 @@ StationFigures runStation(const StationOptions& options, int portCount) {
             figures.clean = false;
             return figures;
         }
+        // The station's relay: a program that power-cycles this port's R/W.
+        port->relay = port->dir.filePath(QStringLiteral("relay"));
+        QFile relay(port->relay);
+        if (!relay.open(QIODevice::WriteOnly) ||
+            relay.write(QStringLiteral("#!/bin/sh\nexec kill -USR1 %1\n")
+                            .arg(port->sim.processId())
+                            .toUtf8()) < 0 ||
+            !relay.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner)) {
+            printError(QStringLiteral("nv7bench: cannot write %1").arg(port->relay));
+            figures.clean = false;
+            return figures;
+        }
+        relay.close();
         portList << QStringLiteral("COM%1=%2").arg(i + 1).arg(port->link);
         ports.push_back(std::move(port));
     }
@@ -141,8 +157,8 @@ StationFigures runStation(const StationOptions& options, int portCount) {
         port.tool.start(
             programDirectory() + QStringLiteral("/nv7update-cli"),
             {QStringLiteral("update"), QStringLiteral("--port"), QStringLiteral("COM%1").arg(i + 1),
-             QStringLiteral("--repeat"), QStringLiteral("--yes"), QStringLiteral("--boot-speed"),
-             options.bootSpeed});
+             QStringLiteral("--repeat"), QStringLiteral("--power-cycle-command"), port.relay,
+             QStringLiteral("--boot-speed"), options.bootSpeed});
         port.tool.closeWriteChannel();
     }
     // A bound for a station that hangs: five minutes a unit.
