@@ -109,7 +109,8 @@ bool TFlashWrRXCont::ReadLongReply(std::uint8_t replyCode, std::uint32_t timeout
 // quiet and drop what came; bounded by what is left of the operation's own
 // limit (its timer is still running), so a chattering line cannot stretch it.
 bool TFlashWrRXCont::RejectReply(std::uint32_t limitMs) {
-    std::uint32_t quietSince = processClock().tickCount();
+    const std::uint32_t ownStart = processClock().tickCount();
+    std::uint32_t quietSince = ownStart;
     for (;;) {
         if (pump_)
             pump_->processMessages();
@@ -119,7 +120,8 @@ bool TFlashWrRXCont::RejectReply(std::uint32_t limitMs) {
             RxClear();
             quietSince = now;
         }
-        if (TickElapsed(now, quietSince, kQuietLineMs) || TickTimeout(1, limitMs))
+        if (TickElapsed(now, quietSince, kQuietLineMs) || TickTimeout(1, limitMs) ||
+            TickElapsed(now, ownStart, limitMs))
             return false;
     }
 }

@@ -355,6 +355,10 @@ bool TFlashWrRXCont::PollUntil(std::uint32_t limitMs, bool slowPass,
     constexpr std::uint32_t kPassMs = 10;
     constexpr std::uint32_t kLongestPassMs = 100;
     const bool longPasses = !quietPasses && pump_ && pump_->pauseEndsOnBytes();
+    // The timer is the process's one, restarted by every wait: should an
+    // event run by the pump start another wait, this one still ends within
+    // its limit from its own start.
+    const std::uint32_t ownStart = processClock().tickCount();
     for (;;) {
         if (pump_)
             pump_->processMessages();
@@ -375,7 +379,7 @@ bool TFlashWrRXCont::PollUntil(std::uint32_t limitMs, bool slowPass,
             PollPause(10);
         if (pump_)
             pump_->processMessages();
-        if (TickTimeout(1, limitMs))
+        if (TickTimeout(1, limitMs) || TickElapsed(processClock().tickCount(), ownStart, limitMs))
             return false;
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "link/FlashWrRx1.h"
@@ -335,6 +336,72 @@ TEST_F(Transport, ReplyWaitAcceptsBytesThatArriveByTheLastPass) {
     EXPECT_FALSE(cont->WaitReply(300, 4));
     EXPECT_EQ(clock.now() - start, 300u);
 }
+
+// An event run by the pump that starts a wait of its own restarts the
+// process's one timer; the wait that pumped must still end at its limit.
+// The pump gives up restarting after many passes, so that a wait without
+// its own bound shows as far too long instead of hanging the suite.
+class RestartingPump : public nv7::MessagePump {
+  public:
+    explicit RestartingPump(nv7test::ScriptedPort& inner) : inner_(inner) {}
+    void processMessages() override {
+        inner_.processMessages();
+        if (++passes_ < 100'000)
+            nv7::TickTimeout(0, 0);
+    }
+    void waitForMessages(std::uint32_t ms) override { inner_.waitForMessages(ms); }
+    void wake() override { inner_.wake(); }
+    bool pauseEndsOnBytes() const override { return inner_.pauseEndsOnBytes(); }
+
+  private:
+    nv7test::ScriptedPort& inner_;
+    int passes_ = 0;
+};
+
+struct RestartedWaitCase {
+    const char* name;
+    bool plainPause;
+    std::function<bool(TFlashWrRXCont&)> wait;  // each with a 300 ms limit
+};
+
+void PrintTo(const RestartedWaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RestartedTimer : public ::testing::TestWithParam<RestartedWaitCase> {};
+
+TEST_P(RestartedTimer, AWaitEndsAtItsOwnLimit) {
+    nv7::SimulatedClock clock{1000};
+    nv7::ScopedProcessClock scopedClock{clock};
+    auto port = std::make_unique<nv7test::ScriptedPort>(clock);
+    nv7test::ScriptedPort* device = port.get();
+    device->plainPause = GetParam().plainPause;
+    RestartingPump pump(*device);
+    nv7::LinkServices services;
+    services.port = std::move(port);
+    services.pump = &pump;
+    nv7test::RecordingMemo memo;
+    nv7test::RecordingDisplay display;
+    TFlashWrRXCont cont(&display, &memo, nv7::TFlashWrConfig{}, std::move(services));
+    ASSERT_TRUE(cont.OpenPort(1));
+
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(GetParam().wait(cont));
+    EXPECT_GE(clock.now() - start, 300u);
+    EXPECT_LE(clock.now() - start, 330u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, RestartedTimer,
+    ::testing::Values(RestartedWaitCase{"ReplyPlainPause", true,
+                                        [](TFlashWrRXCont& c) { return c.WaitReply(300, 4); }},
+                      RestartedWaitCase{"ReplyWakingPump", false,
+                                        [](TFlashWrRXCont& c) { return c.WaitReply(300, 4); }},
+                      RestartedWaitCase{"Ack", false,
+                                        [](TFlashWrRXCont& c) { return c.WaitAck(0x06, 300); }},
+                      RestartedWaitCase{"BootCount", true,
+                                        [](TFlashWrRXCont& c) { return c.WaitRxCount(300, 2); }}),
+    [](const ::testing::TestParamInfo<RestartedWaitCase>& info) { return info.param.name; });
 
 TEST_F(Transport, SettingCpuAndRomSizeUpdatesTheRecordButNotTheImageSize) {
     cont->SetCpuRomSize(6, 14);
