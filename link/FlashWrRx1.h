@@ -325,7 +325,8 @@ class TFlashWrRXCont {
                      bool forceByteLine = false);
     // The passes of every reply wait, on the timer the caller started.
     bool PollRxCount(std::uint32_t limitMs, std::int32_t count, bool slowPass);
-    // quietPasses keeps every pass at 10 ms, for a test that looks at the clock.
+    // quietPasses keeps every pass at 10 ms, for a reply test that looks at the
+    // clock (a line gone quiet).
     bool PollUntil(std::uint32_t limitMs, bool slowPass, const std::function<bool()>& replyIn,
                    bool quietPasses = false);
     bool BringRwFrameToFront(const RwReplyShape& shape);
