@@ -356,16 +356,24 @@ void TRXProgAppForm::setBlockProgress(std::uint64_t /*done*/, std::uint64_t /*to
     // The blocks that are sent, not the addresses passed: blank ones cost
     // nothing. The time left runs to the end of the update: a verify by
     // reading back goes at the write's pace, then the speed is restored.
+    UpdateSettings settings;
+    settings.ResWaitTime = ResWaitTime;
+    const std::uint64_t restoreMs =
+        controller_ && controller_->ReWriteMode ? 0 : UpdateSequence::RestorePausesMs(settings);
     if (step == QCoreApplication::translate("UpdateSequence", "ライト") ||
         step == QCoreApplication::translate("UpdateSequence", "ベリファイ")) {
-        UpdateSettings settings;
-        settings.ResWaitTime = ResWaitTime;
         const bool readBack =
             step == QCoreApplication::translate("UpdateSequence", "ライト") && UserBootMode == 0;
-        blockProgress_.SetRestOfUpdate(readBack ? busyTotal : 0,
-                                       controller_ && controller_->ReWriteMode
-                                           ? 0
-                                           : UpdateSequence::RestorePausesMs(settings));
+        blockProgress_.SetRestOfUpdate(readBack ? busyTotal : 0, restoreMs);
+    } else if (step == QCoreApplication::translate("UpdateSequence", "イレース") && controller_ &&
+               !blockProgress_.Running()) {
+        // The write's pace is not measured yet: its line time stands in,
+        // twice when the verify reads every block back. Once a phase: the
+        // image does not change while it is written.
+        const bool userBoot = UserBootMode != 0;
+        const std::uint64_t writeMs = BlockProgress::WriteLineMs(
+            controller_->BlocksToWrite(userBoot), controller_->FlashWrConfig.BPSspeed);
+        blockProgress_.SetRestOfUpdate(0, writeMs * (userBoot ? 1 : 2) + restoreMs);
     }
     const QString line = blockProgress_.Update(tr("%1中").arg(step), busyDone, busyTotal,
                                                processClock().tickCount());

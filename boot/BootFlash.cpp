@@ -57,6 +57,20 @@ std::uint32_t TFlashWrRXCont::ImageBlocksWithData(std::uint32_t count) {
     return withData;
 }
 
+std::uint32_t TFlashWrRXCont::BlocksToWrite(bool userBoot) const {
+    const std::uint32_t count = UserRangeBlocks(userBoot);
+    const std::size_t size = RomImage.size();
+    const std::uint8_t* bytes = RomImage.bytes().data();
+    std::uint32_t withData = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t offset = std::size_t{i} * kWriteBlockSize;
+        // Bytes past the image's end are blank, as ReadImageBlock takes them.
+        if (offset < size && IsNotBlank(bytes + offset, std::min(kWriteBlockSize, size - offset)))
+            ++withData;
+    }
+    return withData;
+}
+
 std::uint32_t TFlashWrRXCont::UserRangeBlocks(bool userBoot) const {
     std::uint64_t size = std::uint64_t{RomEnd} - RomStart + 1;
     if (userBoot)

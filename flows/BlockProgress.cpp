@@ -4,6 +4,13 @@
 
 namespace nv7 {
 
+std::uint64_t BlockProgress::WriteLineMs(std::uint64_t blocks, std::int32_t bitRate) {
+    constexpr std::uint64_t kFrameBits = (1 + 4 + 256 + 1) * 10;
+    if (bitRate <= 0)
+        return 0;
+    return blocks * kFrameBits * 1000 / static_cast<std::uint64_t>(bitRate);
+}
+
 QString BlockProgress::RemainingText(std::uint64_t milliseconds) {
     const std::uint64_t seconds = (milliseconds + 999) / 1000;
     if (seconds < 60)

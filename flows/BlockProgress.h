@@ -35,6 +35,11 @@ class BlockProgress {
     }
     bool Running() const { return running_; }
 
+    // The line time of blocks written at bitRate: one 0x50 frame each
+    // (0x50, address, 256 bytes, SUM), 10 bits a byte. What the write will
+    // take at least, before its own pace is measured.
+    static std::uint64_t WriteLineMs(std::uint64_t blocks, std::int32_t bitRate);
+
     // "約1分10秒", "約45秒": whole seconds, rounded up.
     static QString RemainingText(std::uint64_t milliseconds);
 

@@ -198,6 +198,10 @@ class TFlashWrRXCont {
 
     const std::array<std::uint8_t, kReplyBufferBytes>& ReplyBuffer() const { return replyBuffer_; }
 
+    // The blocks of the image that the write sends, those not all 0xFF in
+    // the user range; the image's read position stays where it is.
+    std::uint32_t BlocksToWrite(bool userBoot) const;
+
   private:  // boot mode
     std::uint8_t PeekByte(std::int32_t index) const;
     // Drops the rest of a rejected reply as it comes in, within what is left

@@ -147,6 +147,42 @@ TEST(WindowBlockCountTest, SentBlocksOfThoseWithDataAndTheWholeUpdatesTime) {
     EXPECT_EQ(form.CGauge1->value(), 52);
 }
 
+// While erasing, the write has no pace of its own yet: the time left adds
+// the line time of the blocks it will send (and read back), then the restore.
+TEST(WindowBlockCountTest, TheEraseCountsTheWriteToComeAtTheLinesRate) {
+    nv7test::TestWindow test;
+    nv7::TRXProgAppForm& form = *test.form;
+    nv7::TFlashWrRXCont& cont = *form.Controller();
+    cont.InitRomImage();
+    cont.RomImage.fill(0xFF);
+    // Three blocks with data, one of them the last in the range.
+    const std::size_t range = std::size_t{cont.RomEnd} - cont.RomStart + 1;
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{5 * 256 + 17}, range - 1}) {
+        const std::uint8_t data = 0x12;
+        cont.RomImage.seek(offset);
+        cont.RomImage.write(&data, 1);
+    }
+    cont.RomImage.seek(77);
+    EXPECT_EQ(cont.BlocksToWrite(false), 3u);
+    EXPECT_EQ(cont.RomImage.position(), 77u);
+    cont.FlashWrConfig.BPSspeed = 19200;
+
+    form.setStepTitle(QStringLiteral("イレース"));
+    form.setBlockProgress(1, 100, 1, 100);
+    test.clock.advance(2000);
+    form.setBlockProgress(51, 100, 51, 100);
+    // 40 ms a block for 49 erase blocks, then 3 frames of 262 bytes at
+    // 19200 bit/s written and read back, then the restore.
+    nv7::UpdateSettings settings;
+    settings.ResWaitTime = form.ResWaitTime;
+    const std::uint64_t write = 3 * 262 * 10 * 1000 / 19200;
+    EXPECT_EQ(nv7::BlockProgress::WriteLineMs(3, 19200), write);
+    const std::uint64_t left = 1960 + 2 * write + nv7::UpdateSequence::RestorePausesMs(settings);
+    EXPECT_EQ(
+        form.StatusBar->currentMessage(),
+        QStringLiteral("イレース中  51/100 ブロック  残り ") + BlockProgress::RemainingText(left));
+}
+
 struct PlaceCase {
     const char* name;
     QRect owner;
