@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -304,32 +305,38 @@ class Simulator {
     }
 
   private:
-    std::uint64_t now() const {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+    std::uint64_t nowMicros() const {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                               std::chrono::steady_clock::now() - start_)
                                               .count());
     }
+    std::uint64_t now() const { return nowMicros() / 1000; }
 
+    // Waits to the microsecond: a reply handed over on the next millisecond
+    // instead of when its last byte crossed the wire would add up to half a
+    // second over an update's few hundred replies.
     void waitForTraffic() {
-        int timeout = 50;  // bounded, so signals and the state file are looked after
-        std::optional<std::uint64_t> next = model_.nextOutputTime();
+        std::uint64_t timeoutMicros =
+            50000;  // bounded, so signals and the state file are looked after
+        std::optional<std::uint64_t> next = model_.nextOutputMicros();
         if (auto handOver = line_.nextHandOverMicros()) {
-            const std::uint64_t ms = (*handOver + 999) / 1000;
-            if (!next || ms < *next)
-                next = ms;
+            if (!next || *handOver < *next)
+                next = handOver;
         }
         if (next) {
-            std::uint64_t t = now();
-            timeout = *next <= t ? 0 : static_cast<int>(std::min<std::uint64_t>(*next - t, 50));
+            const std::uint64_t t = nowMicros();
+            timeoutMicros = *next <= t ? 0 : std::min<std::uint64_t>(*next - t, timeoutMicros);
         }
+        const timespec timeout{static_cast<time_t>(timeoutMicros / 1000000),
+                               static_cast<long>(timeoutMicros % 1000000) * 1000};
         pollfd fd{terminal_.master, POLLIN, 0};
         if (!pending_.empty())
             fd.events |= POLLOUT;
         if (terminal_.master < 0) {
-            poll(nullptr, 0, timeout);
+            ppoll(nullptr, 0, &timeout, nullptr);
             return;
         }
-        poll(&fd, 1, timeout);
+        ppoll(&fd, 1, &timeout, nullptr);
     }
 
     // A station's units come and go on the line: the first signal takes the
@@ -365,14 +372,14 @@ class Simulator {
                 break;
             if (offLine_)
                 continue;
-            model_.hostWrite(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
-                             now());
+            model_.hostWriteMicros(buffer, static_cast<std::size_t>(n), hostSpeed(terminal_.slave),
+                                   nowMicros());
         }
-        const std::uint64_t t = now();
+        const std::uint64_t t = nowMicros();
         if (offLine_)
             return;
-        line_.arrive(model_.hostReadTimed(hostSpeed(terminal_.slave), t));
-        auto bytes = line_.handOver(t * 1000);
+        line_.arrive(model_.hostReadTimedMicros(hostSpeed(terminal_.slave), t));
+        auto bytes = line_.handOver(t);
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         while (!pending_.empty()) {
             std::vector<std::uint8_t> chunk(pending_.begin(), pending_.end());
