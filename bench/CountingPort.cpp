@@ -9,6 +9,14 @@ CountingPort::CountingPort(std::unique_ptr<nv7::SerialPort> inner) : inner_(std:
     inner_->setLineErrorHandler([this](nv7::LineErrors errors) { notifyLineError(errors); });
 }
 
+bool CountingPort::open(QString* reason) {
+    const Clock::time_point began = Clock::now();
+    const bool opened = inner_->open(reason);
+    if (counting_)
+        openings_.push_back({began, Clock::now()});
+    return opened;
+}
+
 std::int64_t CountingPort::write(const std::uint8_t* data, std::size_t count) {
     const Clock::time_point began = Clock::now();
     const std::int64_t written = inner_->write(data, count);
@@ -39,6 +47,7 @@ double CountingPort::wireSeconds() const {
 
 void CountingPort::startCounting() {
     sent_ = received_ = 0;
+    openings_.clear();
     transfers_.clear();
     counting_ = true;
 }

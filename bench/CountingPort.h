@@ -32,7 +32,7 @@ class CountingPort final : public nv7::SerialPort {
     std::int32_t baudRate() const override { return inner_->baudRate(); }
     void setParity(nv7::Parity parity) override { inner_->setParity(parity); }
     void setFlowControl(nv7::FlowControl flow) override { inner_->setFlowControl(flow); }
-    bool open(QString* reason) override { return inner_->open(reason); }
+    bool open(QString* reason) override;
     void close() override { inner_->close(); }
     bool isOpen() const override { return inner_->isOpen(); }
     void setRts(bool on) override { inner_->setRts(on); }
@@ -49,6 +49,11 @@ class CountingPort final : public nv7::SerialPort {
     // The time the counted bytes need on the wire at 10 bits each, every
     // transfer at the speed the port ran at.
     double wireSeconds() const;
+    // When the port was being opened, while counting.
+    struct Span {
+        Clock::time_point from, to;
+    };
+    const std::vector<Span>& openings() const { return openings_; }
 
   private:
     std::unique_ptr<nv7::SerialPort> inner_;
@@ -56,6 +61,7 @@ class CountingPort final : public nv7::SerialPort {
     std::uint64_t sent_ = 0;
     std::uint64_t received_ = 0;
     std::vector<Transfer> transfers_;
+    std::vector<Span> openings_;
 };
 
 }  // namespace nv7bench

@@ -65,9 +65,15 @@ class SleepCountingClock final : public nv7::Clock {
     std::uint32_t tickCount() const override { return system_.tickCount(); }
     void sleep(std::uint32_t milliseconds) override {
         sleptMs += milliseconds;
+        const SteadyClock::time_point start = SteadyClock::now();
         system_.sleep(milliseconds);
+        const SteadyClock::time_point end = SteadyClock::now();
+        overranSeconds += secondsBetween(start, end) - milliseconds / 1000.0;
+        sleeps.push_back({start, end});
     }
     std::uint64_t sleptMs = 0;
+    double overranSeconds = 0;  // how much longer than asked the sleeps took, host time
+    std::vector<CountingPort::Span> sleeps;
 
   private:
     nv7::SystemClock system_;
@@ -78,7 +84,47 @@ struct UpdateFigures {
     UpdateLimit limit;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
+    double sleepOverrunSeconds = 0;
+    double turnaroundSeconds = 0;  // from a reply's last bytes to the next frame, sleeps left out
+    double longestTurnaroundSeconds = 0;
+    double openSeconds = 0;
+    double limitOverrunSeconds = 0;  // reply limits that ran out, past their second
 };
+
+double overlapSeconds(const std::vector<CountingPort::Span>& spans, SteadyClock::time_point from,
+                      SteadyClock::time_point to) {
+    double seconds = 0;
+    for (const CountingPort::Span& span : spans) {
+        const SteadyClock::time_point a = std::max(from, span.from);
+        const SteadyClock::time_point b = std::min(to, span.to);
+        if (a < b)
+            seconds += secondsBetween(a, b);
+    }
+    return seconds;
+}
+
+// The host's own part of each exchange: from taking the last bytes of a reply
+// to handing the next frame to the port, less any sleep or opening of the
+// port in between (those are counted on their own).
+void addHostShares(const CountingPort& port, const SleepCountingClock& clock,
+                   UpdateFigures& figures) {
+    const auto& transfers = port.transfers();
+    for (std::size_t i = 1; i < transfers.size(); ++i) {
+        if (!transfers[i].sent)
+            continue;
+        const SteadyClock::time_point from = transfers[i - 1].at, to = transfers[i].began;
+        const double gap = secondsBetween(from, to) - overlapSeconds(clock.sleeps, from, to) -
+                           overlapSeconds(port.openings(), from, to);
+        if (!transfers[i - 1].sent) {
+            figures.turnaroundSeconds += gap;
+            figures.longestTurnaroundSeconds = std::max(figures.longestTurnaroundSeconds, gap);
+        } else if (gap >= kRwReplyLimitSeconds) {
+            figures.limitOverrunSeconds += gap - kRwReplyLimitSeconds;  // nobody answered
+        }
+    }
+    for (const CountingPort::Span& opening : port.openings())
+        figures.openSeconds += secondsBetween(opening.from, opening.to);
+}
 
 // R/W frames, and the user boot program's restart byte (its echo is awaited
 // as long, and the R/W running its firmware does not echo it), after which
@@ -186,6 +232,8 @@ std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringL
     UpdateFigures figures;
     figures.wallSeconds = secondsBetween(start, end);
     figures.limit.sleepSeconds = clock.sleptMs / 1000.0;
+    figures.sleepOverrunSeconds = clock.overranSeconds;
+    addHostShares(port, clock, figures);
     figures.limit.unanswered = unansweredFrames(port, start);
     figures.limit.wireSeconds = port.wireSeconds();
     figures.limit.device = *deviceAfter - *deviceBefore;
@@ -261,6 +309,16 @@ void reportInProcess(int run, const UpdateOptions& options, const UpdateFigures&
               .arg(fixed(limit.device.total(), 3), fixed(limit.device.erase, 3),
                    fixed(limit.device.program, 3), fixed(limit.device.other, 3),
                    fixed(limit.hostSeconds(f.wallSeconds), 3)));
+    const double host = limit.hostSeconds(f.wallSeconds);
+    print(QStringLiteral("  of it: sleeps' overrun %1 s, turnarounds %2 s (longest %3 ms), "
+                         "port openings %4 s, reply limits' overrun %5 s, the rest %6 s "
+                         "(replies handed over late)")
+              .arg(fixed(f.sleepOverrunSeconds, 3), fixed(f.turnaroundSeconds, 3),
+                   fixed(f.longestTurnaroundSeconds * 1000, 1), fixed(f.openSeconds, 3),
+                   fixed(f.limitOverrunSeconds, 3),
+                   fixed(host - f.sleepOverrunSeconds - f.turnaroundSeconds - f.openSeconds -
+                             f.limitOverrunSeconds,
+                         3)));
 }
 
 void reportCommandLine(const ChildCost& cost) {
