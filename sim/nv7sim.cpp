@@ -316,8 +316,8 @@ class Simulator {
     // instead of when its last byte crossed the wire would add up to half a
     // second over an update's few hundred replies.
     void waitForTraffic() {
-        std::uint64_t timeoutMicros =
-            50000;  // bounded, so signals and the state file are looked after
+        // Bounded, so signals and the state file are looked after.
+        std::uint64_t timeoutMicros = 50000;
         std::optional<std::uint64_t> next = model_.nextOutputMicros();
         if (auto handOver = line_.nextHandOverMicros()) {
             if (!next || *handOver < *next)
