@@ -46,17 +46,6 @@ void TFlashWrRXCont::SetGauge(std::uint64_t done, std::uint64_t total, std::uint
     owner_->setBlockProgress(done, total, busyDone, busyTotal);
 }
 
-std::uint32_t TFlashWrRXCont::ImageBlocksWithData(std::uint32_t count) {
-    std::array<std::uint8_t, kWriteBlockSize> block;
-    std::uint32_t withData = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ReadImageBlock(i, block.data());
-        if (IsNotBlank(block.data(), block.size()))
-            ++withData;
-    }
-    return withData;
-}
-
 std::uint32_t TFlashWrRXCont::BlocksToWrite(bool userBoot) const {
     const std::uint32_t count = UserRangeBlocks(userBoot);
     const std::size_t size = RomImage.size();
@@ -96,7 +85,7 @@ bool TFlashWrRXCont::ForEachBlockWithData(
     OperatorDisplay* addressLabel, bool userBoot,
     const std::function<bool(std::uint32_t, const std::uint8_t*)>& send) {
     const std::uint32_t count = UserRangeBlocks(userBoot);
-    const std::uint32_t withData = ImageBlocksWithData(count);
+    const std::uint32_t withData = BlocksToWrite(userBoot);
     RomImage.seek(0);
     std::uint32_t address = RomStart;
     std::array<std::uint8_t, kWriteBlockSize> block;

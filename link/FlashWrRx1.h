@@ -212,8 +212,6 @@ class TFlashWrRXCont {
     void SetGauge(std::uint64_t done, std::uint64_t total) { SetGauge(done, total, done, total); }
     void SetGauge(std::uint64_t done, std::uint64_t total, std::uint64_t busyDone,
                   std::uint64_t busyTotal);
-    // The blocks of the user range that hold data (written and read back).
-    std::uint32_t ImageBlocksWithData(std::uint32_t count);
     std::uint32_t UserRangeBlocks(bool userBoot) const;
     void ReadImageBlock(std::uint32_t block, std::uint8_t* into);
     // Walks the user range block by block, showing each address and the
