@@ -12,6 +12,9 @@ namespace nv7 {
 namespace {
 
 constexpr std::uint32_t kSettleMs = 3000;  // after each open, before the probe
+// The search asks the model of a R/W it found this often at most, as the
+// update sequence asks again after a reply it could not take.
+constexpr int kModelQueryAttempts = 3;
 
 const char kRwHeader[] = "------- Check NV7 R/W ----------";
 const char kIfbHeader[] = "------- Check IFB ----------";
@@ -175,14 +178,28 @@ bool TFlashWrRXCont::ProbeIfb() {
 }
 
 bool TFlashWrRXCont::CheckModel(bool log) {
-    if (!GetModelName(log))
-        return false;
-    // The whole name must match: an empty or cut-off name ("", "K") is another
-    // device or line noise, never the supported model. Trailing blanks pad it.
+    return GetModelName(log) && ModelNameSupported();
+}
+
+// The whole name must match: an empty or cut-off name ("", "K") is another
+// device or line noise, never the supported model. Trailing blanks pad it.
+bool TFlashWrRXCont::ModelNameSupported() const {
     QByteArray name(ModelName.data());
     while (name.endsWith(' '))
         name.chop(1);
     return name == QByteArray(kExpectedModel).trimmed();
+}
+
+// A R/W that has just answered the probe is there: a model reply that comes
+// damaged (a SUM that does not add up, a frame cut short) is the line's
+// fault, not another model, and is asked for again.
+TFlashWrRXCont::ModelAnswer TFlashWrRXCont::AskModelOfFoundRw() {
+    for (int attempt = 0; attempt < kModelQueryAttempts; ++attempt) {
+        RxClear();
+        if (GetModelName(true))
+            return ModelNameSupported() ? ModelAnswer::Supported : ModelAnswer::OtherModel;
+    }
+    return ModelAnswer::Unreadable;
 }
 
 bool TFlashWrRXCont::EvaluateScan(bool found) {
@@ -191,13 +208,19 @@ bool TFlashWrRXCont::EvaluateScan(bool found) {
         LinkReady = true;
         LinkMessage.clear();
     } else if (found) {
-        if (CheckModel(true)) {
-            LinkReady = true;
-        } else {
+        const ModelAnswer answer = AskModelOfFoundRw();
+        LinkReady = answer == ModelAnswer::Supported;
+        if (answer == ModelAnswer::OtherModel) {
             LinkMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
                 "TFlashWrRXCont",
                 "対応外のR/Wモジュールです。お使いのRW対応のツールをお使いください。"));
-            LinkReady = false;
+            ShowLinkMessage();
+        } else if (answer == ModelAnswer::Unreadable) {
+            // The log holds the diagnostic line of each reply that was refused.
+            LinkMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+                "TFlashWrRXCont",
+                "R/Wの応答を読み取れませんでした。R/Wの接続、設定を確認してください。"));
+            AddLog(LinkMessage, true);
             ShowLinkMessage();
         }
     } else {

@@ -243,6 +243,14 @@ class TFlashWrRXCont {
     bool EvaluateScan(bool found);
     void ShowLinkMessage();
 
+  private:
+    // What the search's model query brought: a name, supported or not, or
+    // only replies that could not be taken.
+    enum class ModelAnswer { Supported, OtherModel, Unreadable };
+    ModelAnswer AskModelOfFoundRw();
+    bool ModelNameSupported() const;
+
+  public:
     // ---- ROM image ----------------------------------------------------------
     // Why LoadRomData returned false, beyond the result itself.
     enum class RomFileError {

@@ -98,4 +98,18 @@ std::optional<RwReplyMismatch> FindMismatchedRwFrame(const std::uint8_t* bytes, 
     return std::nullopt;
 }
 
+std::optional<RwFrameSpan> FindMisframedRwFrame(const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t start = 0; start + kOverhead <= count; ++start) {
+        if (bytes[start] != kStx || bytes[start + 1] != 0x00)
+            continue;
+        const std::size_t length = bytes[start + 3] + kOverhead;
+        if (start + length > count)
+            continue;
+        const std::uint8_t* frame = bytes + start;
+        if (frame[length - 3] != kEtx || frame[length - 1] != kCr)
+            return RwFrameSpan{start, length};
+    }
+    return std::nullopt;
+}
+
 }  // namespace nv7

@@ -70,4 +70,10 @@ struct RwReplyMismatch {
 std::optional<RwReplyMismatch> FindMismatchedRwFrame(const std::uint8_t* bytes, std::size_t count,
                                                      const RwReplyShape& shape);
 
+// The earliest frame that starts as a reply does (STX, address 0) and whose
+// LEN puts its end within the bytes, but without ETX and CR where LEN puts
+// them: a framing other than ours, or a byte lost or added on the line. The
+// span runs from STX to where LEN puts the CR.
+std::optional<RwFrameSpan> FindMisframedRwFrame(const std::uint8_t* bytes, std::size_t count);
+
 }  // namespace nv7

@@ -298,29 +298,58 @@ QString mismatchReason(const RwReplyMismatch& mismatch, const RwReplyShape& shap
     return QString();
 }
 
+// A frame's bytes for the log; those that hide() names show as "**".
+template <typename Hide>
+QString frameDump(const std::uint8_t* frame, std::size_t length, Hide hide) {
+    QString dump;
+    for (std::size_t i = 0; i < length; ++i)
+        dump += (hide(i) ? QStringLiteral("**") : hexByte(frame[i])) + QLatin1Char(' ');
+    return dump;
+}
+
 }  // namespace
 
-// When the wait ended without a reply the command takes, but a frame whole by
-// its LEN is there, say so once, forced, with its bytes: at a first R/W whose
-// framing differs from ours this line is what an engineer needs. A frame
-// that answers a request carrying a code shows nothing past its echoed
-// sub-command but ETX and CR.
+// When the wait ended without a reply the command takes, but a frame is
+// there, say so once, forced, with its bytes: at a first R/W whose framing
+// differs from ours this line is what an engineer needs. A frame whole by
+// its LEN is named first; else one that starts as a reply does but has no
+// ETX and CR where its LEN puts them.
+//
+// Where the request carried a code, the line can meet that request's echo:
+// a frame whole by its LEN shows nothing past its sub-command but ETX and CR,
+// and its sums only when it has no room for a code and is no echo of ours
+// (a program-mode reply carries its sub-command alone); a misframed one,
+// whose LEN may itself be damaged, shows nothing past its sub-command.
 void TFlashWrRXCont::LogMismatchedReply(const RwReplyShape& shape, bool secretData) {
     const std::vector<std::uint8_t> bytes = UnreadBytes();
-    const std::optional<RwReplyMismatch> mismatch =
-        FindMismatchedRwFrame(bytes.data(), bytes.size(), shape);
-    if (!mismatch)
-        return;
-    const std::uint8_t* frame = bytes.data() + mismatch->span.offset;
-    const std::size_t length = mismatch->span.length;
+    QString reason;
     QString dump;
-    for (std::size_t i = 0; i < length; ++i) {
-        const bool masked = secretData && i >= 5 && i != length - 3 && i != length - 1;
-        dump += (masked ? QStringLiteral("**") : hexByte(frame[i])) + QLatin1Char(' ');
+    if (const std::optional<RwReplyMismatch> mismatch =
+            FindMismatchedRwFrame(bytes.data(), bytes.size(), shape)) {
+        const std::uint8_t* frame = bytes.data() + mismatch->span.offset;
+        const std::size_t length = mismatch->span.length;
+        const bool mayCarryCode = secretData && (frame[3] > 1 || frame[2] == rwcode::Set);
+        dump = frameDump(frame, length, [&](std::size_t i) {
+            return mayCarryCode && i >= 5 && i != length - 3 && i != length - 1;
+        });
+        reason = mismatchReason(*mismatch, shape, frame);
+        if (mayCarryCode && mismatch->kind == RwReplyMismatch::Kind::SumDiffers)
+            reason = QStringLiteral("LEN どおりに揃っていますが SUM が違います");
+    } else if (const std::optional<RwFrameSpan> misframed =
+                   FindMisframedRwFrame(bytes.data(), bytes.size())) {
+        const std::uint8_t* frame = bytes.data() + misframed->offset;
+        const std::size_t length = misframed->length;
+        dump = frameDump(frame, length, [&](std::size_t i) { return secretData && i >= 5; });
+        reason = secretData
+                     ? QStringLiteral("LEN（%1）の示す位置に ETX と CR がありません").arg(frame[3])
+                     : QStringLiteral(
+                           "LEN（%1）の示す位置に ETX と CR がありません（ETX の位置に %2、CR "
+                           "の位置に %3）")
+                           .arg(frame[3])
+                           .arg(hexByte(frame[length - 3]), hexByte(frame[length - 1]));
+    } else {
+        return;
     }
-    QString reason = mismatchReason(*mismatch, shape, frame);
-    if (secretData && mismatch->kind == RwReplyMismatch::Kind::SumDiffers)
-        reason = QStringLiteral("LEN どおりに揃っていますが SUM が違います");
     AddLog(QStringLiteral("応答フレーム不一致: %1。応答なしとして扱います: %2").arg(reason, dump),
            true);
 }

@@ -639,6 +639,10 @@
         <translation>This R/W module is not supported. Use the tool made for your R/W.</translation>
     </message>
     <message>
+        <source>R/Wの応答を読み取れませんでした。R/Wの接続、設定を確認してください。</source>
+        <translation>The R/W's replies could not be read. Check the R/W's connection and settings.</translation>
+    </message>
+    <message>
         <source>R/Wモジュールが見つかりませんでした。</source>
         <translation>No R/W module was found.</translation>
     </message>

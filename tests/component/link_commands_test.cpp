@@ -439,6 +439,37 @@ TEST_F(Commands, SetProgModesMismatchedReplyIsLoggedWithoutTheCode) {
                              "03 ** 0D "));
 }
 
+// The program-mode reply carries its sub-command alone: when its SUM is off,
+// the line shows both sums, as for any other reply, since there is no room
+// in it for the code.
+TEST_F(Commands, SetProgModesShortReplyWithAnotherSumShowsBothSums) {
+    Bytes reply = accepted({0x9B});
+    reply[reply.size() - 2] = static_cast<std::uint8_t>(reply[reply.size() - 2] - 0x02);
+    device->replyNext(reply);
+    cont->fDispDebugInfo = false;
+    EXPECT_TRUE(cont->SetProgMode());
+    ASSERT_EQ(memo.lines.size(), 1);
+    EXPECT_EQ(memo.lines[0],
+              QStringLiteral("応答フレーム不一致: LEN どおりに揃っていますが SUM が違います（受信 "
+                             "CF、STX～ETX の和 D1）。応答なしとして扱います: 02 00 30 01 9B 03 "
+                             "CF 0D "));
+}
+
+// A reply whose ETX and CR are not where its LEN puts them (a R/W that frames
+// another way, a byte added on the line) is named with its bytes, once.
+TEST_F(Commands, AReplyWithoutEtxAndCrWhereItsLenPutsThemIsLogged) {
+    Bytes reply = accepted({0x93, 'K', '5', '0', '5', ' ', ' ', ' ', ' ', ' '});
+    reply.insert(reply.begin() + 5, 0x00);
+    device->replyNext(reply);
+    cont->fDispDebugInfo = false;
+    EXPECT_FALSE(cont->GetModelName(false));
+    ASSERT_EQ(memo.lines.size(), 1);
+    EXPECT_EQ(memo.lines[0],
+              QStringLiteral("応答フレーム不一致: LEN（10）の示す位置に ETX と CR がありません"
+                             "（ETX の位置に 20、CR の位置に 57）。応答なしとして扱います: "
+                             "02 00 30 0A 93 00 4B 35 30 35 20 20 20 20 20 03 57 "));
+}
+
 TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {
     build([] {
         return nv7::parseAccessSettings("[access]\nProgramModeCode=TOO-LONG-CODE\n",

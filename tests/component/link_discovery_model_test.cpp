@@ -84,6 +84,53 @@ TEST(DiscoveryVerdicts, UnsupportedModelIsRefusedWithItsMessage) {
     EXPECT_TRUE(rw.memo.lines.contains(QStringLiteral("Module : K600     ")));
 }
 
+// A R/W that answered the probe is there: a model reply that comes damaged
+// is asked for again, and only when no answer can be taken does the operator
+// read that the replies could not be read, never that the model is another.
+struct ModelReplyCase {
+    const char* name;
+    std::vector<std::string> faults;
+    bool ready;
+    const char* message;  // the box's and LinkMessage's text; nullptr: none
+    int diagnostics;      // "応答フレーム不一致" lines for the model query
+};
+
+class DiscoveryModelReply : public ::testing::TestWithParam<ModelReplyCase> {};
+
+TEST_P(DiscoveryModelReply, ADamagedReplyIsAskedAgainAndNeverTakenForAnotherModel) {
+    const ModelReplyCase& c = GetParam();
+    SimulatedRw rw(RwSetup{nv7sim::Cpu::RX231, false, c.faults});
+    rw.cont->fDispDebugInfo = false;
+    const bool found = rw.cont->FindRwOnPort(QStringLiteral("COM1"), true, false);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(rw.cont->EvaluateScan(found));
+    EXPECT_EQ(rw.cont->LinkReady, c.ready);
+    const QStringList boxes = c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{};
+    EXPECT_EQ(rw.box.messages, boxes);
+    if (c.message) {
+        EXPECT_TRUE(rw.memo.lines.contains(QString::fromUtf8(c.message)));
+    }
+    EXPECT_FALSE(rw.memo.all().contains(QStringLiteral("対応外"))) << rw.memo.all().toStdString();
+    EXPECT_EQ(rw.memo.lines.contains(QStringLiteral("Module : K505     ")), c.ready);
+    int diagnostics = 0;
+    for (const QString& line : rw.memo.lines)
+        diagnostics += line.startsWith(QStringLiteral("応答フレーム不一致")) &&
+                       line.contains(QStringLiteral(": 02 00 30 0A 93 "));
+    EXPECT_EQ(diagnostics, c.diagnostics) << rw.memo.all().toStdString();
+}
+
+const char kUnreadable[] = "R/Wの応答を読み取れませんでした。R/Wの接続、設定を確認してください。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiscoveryModelReply,
+    ::testing::Values(ModelReplyCase{"OneBadSum", {"badsum:rw-93"}, true, nullptr, 1},
+                      ModelReplyCase{
+                          "TwoBadSums", {"badsum:rw-93:1", "badsum:rw-93:2"}, true, nullptr, 2},
+                      ModelReplyCase{"EveryReplyBadSum", {"badsum:rw-93:0"}, false, kUnreadable, 3},
+                      ModelReplyCase{"EveryReplyCutShort", {"cut:rw-93:0"}, false, kUnreadable, 0},
+                      ModelReplyCase{"NoReplyAtAll", {"noanswer:rw-93:0"}, false, kUnreadable, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DiscoveryVerdicts, NothingFoundDisablesTheUpdateCommands) {
     // A R/W that never answers the operation-mode commands is not found.
     SimulatedRw silent(

@@ -161,4 +161,48 @@ INSTANTIATE_TEST_SUITE_P(
                      0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a frame starts as a reply does but has no ETX and CR where its LEN
+// puts them, the diagnostic names it from STX to where LEN puts the CR.
+struct MisframedCase {
+    const char* name;
+    Bytes bytes;
+    std::optional<std::size_t> offset;  // nothing: no such frame
+};
+
+void PrintTo(const MisframedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes withByteAfter(Bytes frame, std::size_t index, std::uint8_t byte) {
+    frame.insert(frame.begin() + static_cast<std::ptrdiff_t>(index) + 1, byte);
+    return frame;
+}
+
+class FindMisframedRwFrameTest : public ::testing::TestWithParam<MisframedCase> {};
+
+TEST_P(FindMisframedRwFrameTest, NamesAFrameWithoutEtxAndCrWhereItsLenPutsThem) {
+    const MisframedCase& c = GetParam();
+    const auto span = nv7::FindMisframedRwFrame(c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(span.has_value(), c.offset.has_value());
+    if (!span)
+        return;
+    EXPECT_EQ(span->offset, *c.offset);
+    EXPECT_EQ(span->length, c.bytes[*c.offset + 3] + 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindMisframedRwFrameTest,
+    ::testing::Values(
+        MisframedCase{"AByteAddedInTheData", withByteAfter(kVersion, 6, 0x00), 0},
+        MisframedCase{"ALostCrAfterNoise", join({{0x55, 0x0D}, cut(kVersion, 16), {0x00, 0x00}}),
+                      2},
+        MisframedCase{"LenLongerThanTheData",
+                      Bytes{0x02, 0x00, 0x30, 0x02, 0x00, 0x03, 0x35, 0x0D, 0x00}, 0},
+        MisframedCase{"AWholeFrame", kVersion, std::nullopt},
+        MisframedCase{"AWholeFrameWithABadSum", withBadSum(kAck), std::nullopt},
+        MisframedCase{"NotYetInByItsLen", cut(withByteAfter(kVersion, 6, 0x00), 12), std::nullopt},
+        MisframedCase{"AnotherAddress", Bytes{0x02, 0x05, 0x30, 0x01, 0x00, 0x00, 0x38, 0x0D},
+                      std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
