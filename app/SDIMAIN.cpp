@@ -25,6 +25,7 @@
 #include "image/EmbeddedImage.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
+#include "platform/LostOutput.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
 #include "platform/TimerResolution.h"
@@ -109,6 +110,9 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     controller_ = std::make_unique<TFlashWrRXCont>(this, logSink_, FlashWrConfig, std::move(link));
     FlashWrRXCont = controller_.get();
     controller_->SetSearchProgress(&searchProgress_);
+    // A capture that stops on a failed write is told in the log panel too.
+    if (services.capture)
+        LostOutput::SetLogNote([this](const QString& text) { controller_->AddLog(text, true); });
     settingsItems_ = std::make_unique<MenuSession>(SettingsMenuItems(), *controller_, *this);
     engineeringItems_ = std::make_unique<MenuSession>(EngineeringMenuItems(), *controller_, *this);
 
@@ -120,6 +124,8 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
 }
 
 TRXProgAppForm::~TRXProgAppForm() {
+    if (captureMemo_)
+        LostOutput::SetLogNote({});
     FormCloseQuery();
     if (RXProgAppForm == this)
         RXProgAppForm = nullptr;

@@ -8,6 +8,8 @@
 #include "app/WindowOptions.h"
 #include "dialogs/ABOUT.h"
 #include "dialogs/Fonts.h"
+#include "platform/LostOutput.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ bool printInformation(const nv7::WindowOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A capture into a pipe whose reader goes away must not end the window
+    // in the middle of an update: the write fails and the capture stops.
+    nv7::IgnoreBrokenPipe();
     // --help and --version answer before Qt starts: no display is needed, and
     // no window shows.
     QStringList rawArguments;
@@ -82,17 +87,23 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    nv7::WindowServices services;
-    services.capture = capture.get();
-    services.engineerMenus = options.engineer;
-    nv7::TRXProgAppForm form(std::move(services));
-    nv7::TAboutBox about(&form);
-    nv7::AboutBox = &about;
-    ExitOnFirstPaint exitOnFirstPaint;
-    if (qEnvironmentVariableIsSet("NV7UPDATE_EXIT_ON_FIRST_PAINT"))
-        form.installEventFilter(&exitOnFirstPaint);
-    form.show();
-    const int result = QApplication::exec();
-    nv7::AboutBox = nullptr;
-    return result;
+    int result = 0;
+    {
+        nv7::WindowServices services;
+        services.capture = capture.get();
+        services.engineerMenus = options.engineer;
+        nv7::TRXProgAppForm form(std::move(services));
+        nv7::TAboutBox about(&form);
+        nv7::AboutBox = &about;
+        ExitOnFirstPaint exitOnFirstPaint;
+        if (qEnvironmentVariableIsSet("NV7UPDATE_EXIT_ON_FIRST_PAINT"))
+            form.installEventFilter(&exitOnFirstPaint);
+        form.show();
+        result = QApplication::exec();
+        nv7::AboutBox = nullptr;
+    }
+    // Its last lines may still be on their way to a slow reader.
+    capture.reset();
+    // 3: the capture stopped on a failed write (told on standard error).
+    return result == 0 && nv7::LostOutput::Any() ? 3 : result;
 }

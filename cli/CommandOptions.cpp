@@ -85,9 +85,30 @@ std::optional<int> cpuOption(const QString& text) {
     return std::nullopt;
 }
 
-std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* status) {
+int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse) {
+    // A path that does not exist yet is no device; links are followed.
+    const QString target = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return kExitOk;
+    for (const QString& name : portsInUse) {
+        const auto device = nv7::DevicePathOf(name);
+        if (!device || QFileInfo(*device).canonicalFilePath() != target)
+            continue;
+        printError(QStringLiteral("nv7update-cli: %1 %2: is %3, the port in use; "
+                                  "the output would go down the R/W's line")
+                       .arg(option, path, name));
+        return kExitUsageError;
+    }
+    return kExitOk;
+}
+
+std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path,
+                                                    const QStringList& portsInUse, int* status) {
     *status = kExitOk;
     if (path.isEmpty())
+        return nullptr;
+    *status = outputOnPortError(QStringLiteral("--capture"), path, portsInUse);
+    if (*status != kExitOk)
         return nullptr;
     auto capture = std::make_unique<nv7::WireCapture>();
     QString error;

@@ -42,9 +42,15 @@ std::optional<int> bootSpeedOption(const QString& text);
 std::optional<int> cpuOption(const QString& text);
 
 // The capture of --capture FILE, opened; nothing when no file is given.
-// When the file cannot be written, the error goes to standard error and
-// *status becomes the usage exit status.
-std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path, int* status);
+// When the file cannot be written, or is the device of one of portsInUse,
+// the error goes to standard error and *status becomes the usage exit status.
+std::unique_ptr<nv7::WireCapture> openCaptureOption(const QString& path,
+                                                    const QStringList& portsInUse, int* status);
+
+// An output file (option names it: "--log") that is the device of one of
+// portsInUse would go down the R/W's line: the usage exit status after the
+// error on standard error; 0 for any other path.
+int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse);
 
 // Takes "--lang ja|en" (or "--lang=ja|en") out of arguments, wherever it
 // stands, so every command takes it. Nothing when it is not given; the error

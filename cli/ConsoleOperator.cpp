@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <cstdio>
 
+#include "cli/ConsoleServices.h"
 #include "flows/BlockProgress.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
@@ -15,11 +15,6 @@ namespace {
 constexpr int kBarWidth = 30;
 // Back to the start of the line and clear it (ECMA-48 EL).
 const char kEraseLine[] = "\r\x1b[K";
-
-void writeStandardOutput(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 

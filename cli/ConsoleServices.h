@@ -7,6 +7,11 @@
 
 namespace nv7cli {
 
+// Writes bytes to standard output. A write that fails (a pipe whose reader
+// has gone, a full disk) stops standard output for the rest of the run and
+// is told once on standard error; the caller goes on.
+void writeStandardOutput(const QByteArray& bytes);
+
 // Writes one line to standard output or standard error, UTF-8 encoded.
 void printLine(const QString& line);
 void printError(const QString& line);

@@ -252,8 +252,10 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
     const QString portName = nv7::PortNameOf(request.port);
     if (const int status = missingPortError(presentPortRows(), portName))
         return status;
+    if (const int status = outputOnPortError(QStringLiteral("--log"), request.log, {portName}))
+        return status;
     int captureStatus = kExitOk;
-    const auto wire = openCaptureOption(request.capture, &captureStatus);
+    const auto wire = openCaptureOption(request.capture, {portName}, &captureStatus);
     if (captureStatus != kExitOk)
         return captureStatus;
     LinkSession session(request.debug, wire.get());

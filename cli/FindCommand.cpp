@@ -133,8 +133,16 @@ int runFindCommand(const QStringList& arguments) {
             return status;
         row = rowOfPort(rows, options.port);
     }
+    // Without --port the search may open any of them.
+    QStringList portsInUse;
+    for (const QString& present : rows)
+        portsInUse << nv7::PortNameOfRow(present);
+    if (row)
+        portsInUse = QStringList{options.port};
+    if (const int status = outputOnPortError(QStringLiteral("--log"), options.log, portsInUse))
+        return status;
     int captureStatus = kExitOk;
-    const auto wire = openCaptureOption(options.capture, &captureStatus);
+    const auto wire = openCaptureOption(options.capture, portsInUse, &captureStatus);
     if (captureStatus != kExitOk)
         return captureStatus;
     LinkSession session(options.debug, wire.get());

@@ -5,6 +5,7 @@
 #include "cli/ExitCodes.h"
 #include "image/EmbeddedImage.h"
 #include "platform/EnumCom.h"
+#include "platform/LostOutput.h"
 #include "platform/PortNames.h"
 #include "platform/QtSerialPort.h"
 
@@ -49,6 +50,8 @@ LinkSession::LinkSession(bool debug, nv7::WireCapture* capture) {
     cont_->fDispDebugInfo = debug;
     cont_->fDispTxInfo = debug;
     cont_->fDispRecInfo = debug;
+    // An output that stops is told in the log too, so a saved log says so.
+    nv7::LostOutput::SetLogNote([this](const QString& text) { cont_->AddLog(text, true); });
 }
 
 void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond) {
@@ -70,6 +73,7 @@ void LinkSession::SetCpuType(int cpuType) {
 }
 
 LinkSession::~LinkSession() {
+    nv7::LostOutput::SetLogNote({});
     cont_->SetSearchProgress(nullptr);
 }
 

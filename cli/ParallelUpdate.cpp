@@ -97,7 +97,8 @@ QStringList childArguments(const QString& portName, const QStringList& forwarded
 
 QString summaryLine(const QString& portName, int exitCode, double seconds) {
     return QStringLiteral("%1: %2 (exit status %3, %4 s)")
-        .arg(portName, exitCode == kExitOk ? QStringLiteral("OK") : QStringLiteral("NG"))
+        .arg(portName, exitCode == kExitOk || exitCode == kExitOutputLost ? QStringLiteral("OK")
+                                                                          : QStringLiteral("NG"))
         .arg(exitCode)
         .arg(seconds, 0, 'f', 1);
 }
@@ -165,10 +166,13 @@ int runParallelUpdates(const QStringList& portNames, const QStringList& forwarde
     if (interrupted)
         terminateAll(runs);
 
+    // NG on any port outweighs output lost on any.
     int status = kExitOk;
     for (const PortRun& run : runs) {
         printLine(summaryLine(run.portName, run.exitCode, run.seconds));
-        if (run.exitCode != kExitOk)
+        if (run.exitCode == kExitOutputLost && status == kExitOk)
+            status = kExitOutputLost;
+        else if (run.exitCode != kExitOk && run.exitCode != kExitOutputLost)
             status = kExitFailed;
     }
     return status;

@@ -28,7 +28,7 @@ int saveRunLog(const QString& path, const QString& portName, const QStringList& 
     if (nv7::WriteLogFile(path, header, lines, error))
         return status;
     printError(QStringLiteral("nv7update-cli: ") + error);
-    return status == kExitOk ? kExitFailed : status;
+    return status == kExitOk ? kExitOutputLost : status;
 }
 
 }  // namespace nv7cli

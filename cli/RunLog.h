@@ -12,7 +12,7 @@ QString logPathForPort(const QString& path, const QString& portName);
 
 // Saves the run's log lines as the window's "ログを保存..." does, naming the
 // port (and its device, when known). A failed save is reported on standard
-// error and turns an OK status into kExitFailed; returns the status to exit with.
+// error and turns an OK status into kExitOutputLost; returns the status to exit with.
 int saveRunLog(const QString& path, const QString& portName, const QStringList& lines, int status);
 
 }  // namespace nv7cli

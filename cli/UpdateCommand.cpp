@@ -44,7 +44,7 @@ const char kUpdateUsage[] =
     "  --boot-speed BPS  boot-mode bit rate for erasing and writing: 9600, 19200\n"
     "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
-    "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "                 \"ログを保存...\" does; a save that fails makes the exit status 3\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
     "  --repeat       a station: after each unit's result, wait until that R/W has\n"
@@ -78,7 +78,9 @@ const char kUpdateUsage[] =
     "--capture FILE likewise.\n"
     "Interrupting the run (SIGINT, SIGTERM) ends every update still running.\n"
     "Exit status: 0 OK (on every port), 1 NG or no R/W that may be updated (on any\n"
-    "port), 2 usage error, malformed NV7UPDATE_PORTS, no such port or unreadable file.";
+    "port), 2 usage error, malformed NV7UPDATE_PORTS, no such port or unreadable file,\n"
+    "3 OK but output lost: standard output, --log or --capture stopped on a failed\n"
+    "write (told once on standard error and in the log).";
 
 struct UpdateOptions {
     QList<int> ports;
@@ -276,8 +278,10 @@ int runUpdateCommand(const QStringList& arguments) {
         return runParallelUpdates(names, options.forwarded, options.log, options.capture);
     }
     const QString portName = nv7::PortNameOf(options.port);
+    if (const int status = outputOnPortError(QStringLiteral("--log"), options.log, {portName}))
+        return status;
     int captureStatus = kExitOk;
-    const auto wire = openCaptureOption(options.capture, &captureStatus);
+    const auto wire = openCaptureOption(options.capture, {portName}, &captureStatus);
     if (captureStatus != kExitOk)
         return captureStatus;
     LinkSession session(options.debug, wire.get());

@@ -11,6 +11,7 @@
 #include "cli/ExitCodes.h"
 #include "flows/Language.h"
 #include "platform/LogFile.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ QString usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (| head) must not end an update half-way: the
+    // write fails instead, and the run goes on to its verdict and record.
+    nv7::IgnoreBrokenPipe();
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString languageError;
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     }
     for (const Command& command : kCommands) {
         if (name == QLatin1String(command.name))
-            return command.run(arguments);
+            return nv7cli::statusWithLostOutput(command.run(arguments));
     }
     nv7cli::printError(QStringLiteral("nv7update-cli: unknown command '%1'\n").arg(name) + usage());
     return nv7cli::kExitUsageError;

@@ -91,7 +91,8 @@ class TFlashWrRXCont {
     // Sleeps without pumping, as the fixed pauses of the sequences do.
     void Sleep(std::uint32_t ms);
     // The pause inside a reply wait's pass: up to ms, over early when bytes
-    // come in. On a pump without an event loop it is a plain sleep.
+    // come in. On a pump without an event loop it is a plain sleep; so is it
+    // after a line error, since the event loop of a pulled line spins.
     void PollPause(std::uint32_t ms);
 
     // ---- settings ---------------------------------------------------------
@@ -370,6 +371,8 @@ class TFlashWrRXCont {
     void SearchFound(const QString& foundLine);
 
     bool overflowLogged_ = false;
+    // A line error came in since the last pause of a reply wait.
+    bool lineErrorMet_ = false;
     SearchProgress* searchProgress_ = nullptr;
     // A search opens a port at every speed: a port that cannot be opened is
     // told once per search, not once per speed.

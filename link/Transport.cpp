@@ -226,6 +226,8 @@ void TFlashWrRXCont::ClosePort() {
 }
 
 void TFlashWrRXCont::CommX1Error(LineErrors errors) {
+    if (errors != 0)
+        lineErrorMet_ = true;
     if (!fDispDebugInfo)
         return;
     static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
@@ -239,11 +241,21 @@ void TFlashWrRXCont::CommX1Error(LineErrors errors) {
                              : QStringLiteral("<ComError:%1>").arg(present.join(QLatin1Char(','))));
 }
 
+// A device that has gone (a pulled cable, a killed simulator) keeps its
+// descriptor ready: an event loop would run the port's error at once, again
+// and again, for the whole pause. The pause then sleeps, and only the pumps
+// between pauses meet the error. The sleep is one short pass, so that a
+// reply after a single framing error is not answered late.
 void TFlashWrRXCont::PollPause(std::uint32_t ms) {
-    if (pump_)
-        pump_->waitForMessages(ms);
-    else
+    constexpr std::uint32_t kErrorPauseMs = 10;
+    const bool lineError = lineErrorMet_;
+    lineErrorMet_ = false;
+    if (!pump_)
         Sleep(ms);
+    else if (lineError)
+        Sleep(std::min(ms, kErrorPauseMs));
+    else
+        pump_->waitForMessages(ms);
 }
 
 void TFlashWrRXCont::Sleep(std::uint32_t ms) {

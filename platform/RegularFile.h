@@ -25,8 +25,19 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString& error
 // Opens path for a file that is written as it goes (a trace): a regular file,
 // or a new one, is emptied first; a character device or a FIFO with a reader
 // is written in place, never truncated or replaced; anything else is refused.
-// The descriptor, blocking, or -1 with a reason naming the file.
-int openGrowingFile(const QString& path, QString& error);
+// The descriptor, or -1 with a reason naming the file. A trace waits for a
+// slow reader (WriterWaits::Yes); a capture must never hold the update up,
+// so its writes to a FIFO or a device return at once (WriterWaits::No).
+enum class WriterWaits { Yes, No };
+int openGrowingFile(const QString& path, QString& error, WriterWaits waits = WriterWaits::Yes);
+
+// Writes what fd takes now, never waiting: the count taken, 0 when a pipe's
+// reader is behind, or -1 with the system's reason (a reader that has gone,
+// a full disk, an I/O error).
+qint64 writeWithoutWaiting(int fd, const char* data, qint64 size, QString& reason);
+// Waits up to ms for fd to take more; false when it did not.
+bool waitUntilWritable(int fd, int ms);
+void closeDescriptor(int fd);
 
 // Appends one record to a file of records that other processes (one per
 // port) may append to at the same time: a regular file, or a new one, opened

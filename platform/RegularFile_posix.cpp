@@ -253,16 +253,39 @@ int openWriteTarget(const QString& target, int fileFlags, bool& inPlace, QString
 
 }  // namespace
 
-int openGrowingFile(const QString& path, QString& error) {
+int openGrowingFile(const QString& path, QString& error, WriterWaits waits) {
     QString why;
     bool inPlace = false;
     const int fd = openWriteTarget(finalTarget(path), O_TRUNC, inPlace, why);
     // A trace waits for its reader, like any program writing into a pipe.
-    if (fd >= 0 && inPlace)
+    if (fd >= 0 && inPlace && waits == WriterWaits::Yes)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0)
         error = writeRefusal(path, why);
     return fd;
+}
+
+qint64 writeWithoutWaiting(int fd, const char* data, qint64 size, QString& reason) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        reason = systemReason();
+        return -1;
+    }
+}
+
+bool waitUntilWritable(int fd, int ms) {
+    pollfd ready{fd, POLLOUT, 0};
+    return ::poll(&ready, 1, ms) > 0 && (ready.revents & POLLOUT) != 0;
+}
+
+void closeDescriptor(int fd) {
+    ::close(fd);
 }
 
 namespace {

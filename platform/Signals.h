@@ -25,6 +25,10 @@ class InterruptWatch {
     std::unique_ptr<Watch> watch_;
 };
 
+// A write to a pipe whose reader has gone fails with an error instead of
+// ending the process: the writer stops that output and finishes its work.
+void IgnoreBrokenPipe();
+
 // Makes the process, when it is started, end as soon as this process ends,
 // however this one ends.
 void EndWithThisProcess(QProcess& process);

@@ -59,6 +59,10 @@ bool InterruptWatch::active() const {
     return watch_ != nullptr;
 }
 
+void IgnoreBrokenPipe() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 void EndWithThisProcess(QProcess& process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/LostOutput.h"
 #include "platform/RegularFile.h"
 
 namespace nv7 {
@@ -89,6 +90,17 @@ std::size_t partialCodeStart(const std::vector<std::uint8_t>& bytes,
     return bytes.size();
 }
 
+QByteArray lineErrorNames(LineErrors errors) {
+    static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
+                                        "IO",    "Mode",   "RxOver",  "TxFull"};
+    QByteArray text;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (errors & (1u << bit))
+            text += (text.isEmpty() ? "" : ",") + QByteArray(names[bit]);
+    }
+    return text.isEmpty() ? QByteArray("none") : text;
+}
+
 }  // namespace
 
 QByteArray captureBytesText(const std::uint8_t* bytes, std::size_t count,
@@ -121,7 +133,25 @@ WireCapture::WireCapture(MicrosSource micros) : micros_(std::move(micros)) {
 }
 
 WireCapture::~WireCapture() {
-    releaseHeld(true);
+    if (active()) {
+        endLineErrorRun(now());
+        releaseHeld(true);
+    }
+    // A reader that is only slow gets a moment for the last lines.
+    constexpr int kFinalWaitMs = 2000;
+    constexpr int kStepMs = 100;
+    for (int waited = 0; fd_ >= 0 && !stopped_ && !backlog_.isEmpty() && waited < kFinalWaitMs;
+         waited += kStepMs) {
+        waitUntilWritable(fd_, kStepMs);
+        drainBacklog();
+    }
+    if (fd_ >= 0 && !stopped_ && !backlog_.isEmpty())
+        stop(QCoreApplication::translate("WireCapture", "読み手が最後の %1 を読みませんでした")
+                 .arg(byteSizeText(backlog_.size())));
+    if (fd_ >= 0)
+        closeDescriptor(fd_);
+    for (HeldReceive& held : held_)
+        std::fill(held.bytes.begin(), held.bytes.end(), 0);
     for (auto& code : codes_)
         std::fill(code.begin(), code.end(), 0);
 }
@@ -138,47 +168,82 @@ bool WireCapture::openFile(const QString& path, const QString& program, QString*
     }
     // Opened as every file the tools write as they go: a FIFO without a
     // reader is refused rather than waited for, a device is never truncated.
+    // Every line reaches the system as it is written, and no write waits.
     QString why;
-    const int fd = openGrowingFile(path, why);
+    const int fd = openGrowingFile(path, why, WriterWaits::No);
     if (fd < 0) {
         if (error)
             *error = why;
         return false;
     }
-    auto file = std::make_unique<QFile>();
-    // Unbuffered: every line reaches the system as it is written.
-    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                    QFileDevice::AutoCloseHandle)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file->errorString());
-        return false;
-    }
-    file_ = std::move(file);
-    sink_ = nullptr;
-    openSink(
-        [this](const QByteArray& line) {
-            if (file_)
-                file_->write(line);
-        },
-        program);
+    fd_ = fd;
+    name_ = QCoreApplication::translate("WireCapture", "キャプチャ %1").arg(path);
+    openSink([this](const QByteArray& line) { writeToFile(line); }, program);
     return true;
 }
 
 void WireCapture::openSink(LineSink sink, const QString& program) {
     sink_ = std::move(sink);
-    sink_(QByteArray(kHeader) + '\n');
+    if (name_.isEmpty())
+        name_ = QCoreApplication::translate("WireCapture", "キャプチャ");
+    emitLine(QByteArray(kHeader) + '\n');
     if (!program.isEmpty())
-        sink_("# " + escaped(program) + '\n');
+        emitLine("# " + escaped(program) + '\n');
+}
+
+void WireCapture::emitLine(const QByteArray& line) {
+    if (!active())
+        return;
+    if (sizeLimit_ > 0 && written_ + line.size() > sizeLimit_) {
+        const QString limit = byteSizeText(sizeLimit_);
+        sink_("# the capture ends here: it reached its limit of " + limit.toUtf8() + '\n');
+        stop(QCoreApplication::translate("WireCapture", "上限の %1 に達しました").arg(limit));
+        return;
+    }
+    written_ += line.size();
+    sink_(line);
+}
+
+void WireCapture::writeToFile(const QByteArray& line) {
+    backlog_ += line;
+    drainBacklog();
+    if (!stopped_ && backlog_.size() > kBacklogLimit)
+        stop(QCoreApplication::translate("WireCapture", "読み手が読まず、%1 遅れました")
+                 .arg(byteSizeText(kBacklogLimit)));
+}
+
+void WireCapture::drainBacklog() {
+    while (!backlog_.isEmpty() && !stopped_) {
+        QString reason;
+        const qint64 taken =
+            writeWithoutWaiting(fd_, backlog_.constData(), backlog_.size(), reason);
+        if (taken < 0) {
+            stop(reason);
+            return;
+        }
+        if (taken == 0)
+            return;
+        backlog_.remove(0, taken);
+    }
+}
+
+// Marked stopped before it is told: the note goes to the log, which writes
+// into this capture too. The held receptions stay: this may run while they
+// are being written; the destructor wipes them.
+void WireCapture::stop(const QString& reason) {
+    stopped_ = true;
+    backlog_.clear();
+    LostOutput::Report(name_, reason);
 }
 
 void WireCapture::write(std::uint64_t micros, const QByteArray& kindAndText) {
-    if (!sink_)
+    if (!active())
         return;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%4llu.%06llu ",
                   static_cast<unsigned long long>(micros / 1000000),
                   static_cast<unsigned long long>(micros % 1000000));
-    sink_(QByteArray(stamp) + kindAndText + '\n');
+    emitLine(QByteArray(stamp) + kindAndText + '\n');
 }
 
 QByteArray WireCapture::lineSettingsText(Parity parity, FlowControl flow) {
@@ -187,37 +252,54 @@ QByteArray WireCapture::lineSettingsText(Parity parity, FlowControl flow) {
 
 void WireCapture::portOpened(const QString& name, std::int32_t baudRate, Parity parity,
                              FlowControl flow) {
+    if (!active())
+        return;
+    endLineErrorRun(now());
     releaseHeld(true);
     write(now(), "OPEN " + escaped(name) + ' ' + QByteArray::number(baudRate) + ' ' +
                      lineSettingsText(parity, flow));
 }
 
 void WireCapture::portOpenFailed(const QString& name, const QString& reason) {
+    if (!active())
+        return;
+    endLineErrorRun(now());
     releaseHeld(true);
     write(now(), "OPENFAIL " + escaped(name) + ' ' + escaped(reason));
 }
 
 void WireCapture::portClosed() {
+    if (!active())
+        return;
+    endLineErrorRun(now());
     releaseHeld(true);
     write(now(), "CLOSE");
 }
 
 void WireCapture::speedChanged(std::int32_t baudRate) {
+    if (!active())
+        return;
     releaseHeld(true);
     write(now(), "SPEED " + QByteArray::number(baudRate));
 }
 
 void WireCapture::lineChanged(Parity parity, FlowControl flow) {
+    if (!active())
+        return;
     releaseHeld(true);
     write(now(), "LINE " + lineSettingsText(parity, flow));
 }
 
 void WireCapture::signalChanged(const char* name, bool on) {
+    if (!active())
+        return;
     releaseHeld(true);
     write(now(), QByteArray(name) + (on ? " on" : " off"));
 }
 
 void WireCapture::sent(const std::uint8_t* bytes, std::size_t count, const SecretBytes* secrets) {
+    if (!active())
+        return;
     releaseHeld(true);
     std::vector<bool> masked(count, false);
     if (secrets) {
@@ -238,27 +320,40 @@ void WireCapture::sent(const std::uint8_t* bytes, std::size_t count, const Secre
 }
 
 void WireCapture::received(const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0)
+    if (count == 0 || !active())
         return;
     held_.push_back(
         {now(), std::vector<std::uint8_t>(bytes, bytes + count), std::vector<bool>(count, false)});
     releaseHeld(false);
 }
 
+// The same error again, with nothing received since, adds to the count of
+// the run; bytes received, another error or the port opened or closed end it.
 void WireCapture::lineError(LineErrors errors) {
-    static const char* const names[] = {"Frame", "Parity", "Overrun", "Break",
-                                        "IO",    "Mode",   "RxOver",  "TxFull"};
-    QByteArray text;
-    for (int bit = 0; bit < 8; ++bit) {
-        if (errors & (1u << bit))
-            text += (text.isEmpty() ? "" : ",") + QByteArray(names[bit]);
+    if (!active())
+        return;
+    if (errorCount_ > 0 && errors == errorRun_ && held_.empty()) {
+        ++errorCount_;
+        return;
     }
+    endLineErrorRun(now());
     releaseHeld(true);
-    write(now(), "LINEERR " + (text.isEmpty() ? QByteArray("none") : text));
+    write(now(), "LINEERR " + lineErrorNames(errors));
+    errorRun_ = errors;
+    errorCount_ = 1;
+}
+
+void WireCapture::endLineErrorRun(std::uint64_t micros) {
+    if (errorCount_ > 1)
+        write(micros, "LINEERR " + lineErrorNames(errorRun_) + " end " +
+                          QByteArray::number(static_cast<qulonglong>(errorCount_)));
+    errorCount_ = 0;
 }
 
 // A log line that dumps a code that came back is masked as the bytes are.
 void WireCapture::logged(const QString& text) {
+    if (!active())
+        return;
     releaseHeld(true);
     QByteArray line = escaped(text);
     for (const auto& code : codes_) {
@@ -300,6 +395,8 @@ void WireCapture::maskEchoes() {
 void WireCapture::releaseHeld(bool all) {
     if (held_.empty())
         return;
+    // Bytes came in: the line works again.
+    endLineErrorRun(held_.front().micros);
     maskEchoes();
     std::size_t keepFrom = held_.size();
     if (!all && !codes_.empty()) {

@@ -25,7 +25,16 @@ namespace nv7 {
 //
 // The first field is the time in seconds since the capture began, with
 // microseconds; the second the kind of event. Bytes that carry an access
-// code (and the SUM computed over it) are written as "**".
+// code (and the SUM computed over it) are written as "**". A line error that
+// the port reports again and again (a pulled cable) is written when it starts
+// and, with how many times it came, when it ends:
+//       2.100000 LINEERR IO
+//      15.600000 LINEERR IO end 2731
+//
+// A capture never holds the run up: a reader that does not keep up leaves
+// the lines waiting in memory, and one that falls kBacklogLimit behind, a
+// file that refuses a write, or a capture that reaches its size limit ends
+// the capture, told once on standard error and in the log (LostOutput).
 class WireCapture {
   public:
     using MicrosSource = std::function<std::uint64_t()>;
@@ -42,7 +51,14 @@ class WireCapture {
     bool openFile(const QString& path, const QString& program, QString* error);
     // Writes every line to sink instead (tests).
     void openSink(LineSink sink, const QString& program);
-    bool isOpen() const { return file_ != nullptr || static_cast<bool>(sink_); }
+    bool isOpen() const { return static_cast<bool>(sink_); }
+    // Whether the capture has ended before its time, and why.
+    bool stopped() const { return stopped_; }
+
+    static constexpr qint64 kBacklogLimit = 1 << 20;
+    static constexpr qint64 kDefaultSizeLimit = qint64{1} << 30;
+    // The size at which the capture ends with a note; 0: none.
+    void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     void portOpened(const QString& name, std::int32_t baudRate, Parity parity, FlowControl flow);
     void portOpenFailed(const QString& name, const QString& reason);
@@ -65,13 +81,27 @@ class WireCapture {
         std::vector<bool> masked;
     };
     void write(std::uint64_t micros, const QByteArray& kindAndText);
+    void emitLine(const QByteArray& line);
+    void writeToFile(const QByteArray& line);
+    void drainBacklog();
+    void stop(const QString& reason);
+    bool active() const { return sink_ && !stopped_; }
+    void endLineErrorRun(std::uint64_t micros);
     void releaseHeld(bool all);
     void maskEchoes();
     std::uint64_t now() const;
 
     MicrosSource micros_;
-    std::unique_ptr<QFile> file_;
+    int fd_ = -1;
+    QString name_;  // in messages: "キャプチャ run.cap"
+    QByteArray backlog_;
+    qint64 written_ = 0;
+    qint64 sizeLimit_ = kDefaultSizeLimit;
+    bool stopped_ = false;
     LineSink sink_;
+    // The line error being repeated, and how many times it came so far.
+    LineErrors errorRun_ = 0;
+    std::uint64_t errorCount_ = 0;
     // Codes that went out, to be masked where the device sends them back.
     // Held only in memory and wiped when the capture ends.
     std::vector<std::vector<std::uint8_t>> codes_;

@@ -445,12 +445,14 @@ void installSignals() {
     sigaction(SIGUSR2, &action, nullptr);
     action.sa_handler = onUnitSwap;
     sigaction(SIGHUP, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader of the output or of the trace that goes away must not end the
+    // device in the middle of an update.
+    signal(SIGPIPE, SIG_IGN);
     Options options = parseOptions(argc, argv);
     if (!options.replayFile.empty()) {
         installSignals();

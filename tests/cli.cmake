@@ -20,3 +20,7 @@ target_compile_definitions(cli_repeat_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV
 # scripts/run without a display: the command line's update on the paced simulator.
 nv7_add_test(run_script_e2e_tests e2e SOURCES e2e/run_script_test.cpp)
 add_dependencies(run_script_e2e_tests nv7update-cli nv7sim)
+# Outputs that fail in the middle of an update: the update still finishes.
+nv7_add_test(cli_output_e2e_tests e2e SOURCES e2e/cli_output_test.cpp)
+add_dependencies(cli_output_e2e_tests nv7update-cli nv7sim)
+target_compile_definitions(cli_output_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")

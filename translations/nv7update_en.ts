@@ -104,6 +104,13 @@
     </message>
 </context>
 <context>
+    <name>ConsoleServices</name>
+    <message>
+        <source>標準出力</source>
+        <translation>standard output</translation>
+    </message>
+</context>
+<context>
     <name>ConsoleUpdateUi</name>
     <message>
         <source>nv7update-cli: interrupted: the update is broken off</source>
@@ -406,6 +413,13 @@
     <message>
         <source>ログファイル </source>
         <translation>Log file </translation>
+    </message>
+</context>
+<context>
+    <name>LostOutput</name>
+    <message>
+        <source>%1 に書き込めません (%2)。以降は書き込みません。</source>
+        <translation>cannot write to %1 (%2); nothing more is written there.</translation>
     </message>
 </context>
 <context>
@@ -845,6 +859,26 @@
     <message>
         <source>%1: is a directory</source>
         <translation>%1: is a directory</translation>
+    </message>
+    <message>
+        <source>読み手が最後の %1 を読みませんでした</source>
+        <translation>its reader did not read the last %1</translation>
+    </message>
+    <message>
+        <source>キャプチャ %1</source>
+        <translation>capture %1</translation>
+    </message>
+    <message>
+        <source>キャプチャ</source>
+        <translation>capture</translation>
+    </message>
+    <message>
+        <source>上限の %1 に達しました</source>
+        <translation>it reached its limit of %1</translation>
+    </message>
+    <message>
+        <source>読み手が読まず、%1 遅れました</source>
+        <translation>its reader stopped reading and fell %1 behind</translation>
     </message>
 </context>
 <context>

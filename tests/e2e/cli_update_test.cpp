@@ -646,15 +646,15 @@ TEST(CliParallelUpdate, AnInterruptEndsTheRunsOfEveryPort) {
     EXPECT_LT(run.seconds, 20.0);
 }
 
-// A log that cannot be saved turns a found R/W into exit status 1.
-TEST(CliFindLog, AFailedSaveIsReportedAndTheRunFails) {
+// A log that cannot be saved turns a found R/W into exit status 3, output lost.
+TEST(CliFindLog, AFailedSaveIsReportedAndTheStatusSaysOutputWasLost) {
     QTemporaryDir dir;
     Simulator simulator(dir, {});
     ASSERT_TRUE(simulator.ready());
     const QString log = dir.filePath(QStringLiteral("no/such/dir/find.log"));
     const CliRun run = runCli(simulator.link(), {QStringLiteral("find"), QStringLiteral("--port"),
                                                  kPort, QStringLiteral("--log"), log});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.out.contains(QStringLiteral("LinkReady: yes")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("ログファイル %1 を書き込めません").arg(log)))
         << run.err.toStdString();

@@ -87,8 +87,10 @@ TEST(CliParallelUpdate, EachPortRunsUpdateAloneWithTheOptionsAndItsOwnLog) {
 TEST(CliParallelUpdate, TheSummaryLineNamesPortVerdictStatusAndSeconds) {
     EXPECT_EQ(nv7cli::summaryLine("COM1", 0, 41.26), "COM1: OK (exit status 0, 41.3 s)");
     EXPECT_EQ(nv7cli::summaryLine("COM2", 1, 3.0), "COM2: NG (exit status 1, 3.0 s)");
-    // Anything but 0 is NG, a usage error of the run included.
+    // Anything but 0 and 3 is NG, a usage error of the run included.
     EXPECT_EQ(nv7cli::summaryLine("COM3", 2, 0.04), "COM3: NG (exit status 2, 0.0 s)");
+    // An update that ended OK and lost output is still OK.
+    EXPECT_EQ(nv7cli::summaryLine("COM4", 3, 80.0), "COM4: OK (exit status 3, 80.0 s)");
 }
 
 QString readText(const QString& path) {
@@ -110,10 +112,11 @@ TEST(CliRunLog, SavesTheLinesUnderTheHeaderAndKeepsTheStatus) {
     EXPECT_EQ(text.mid(4, 4), (QStringList{"Find NV7 R/W ", "ライト         : NG", "", ""}));
 }
 
-TEST(CliRunLog, AFailedSaveMakesAnOkRunFailAndLeavesOtherStatuses) {
+TEST(CliRunLog, AFailedSaveTellsAnOkRunLostOutputAndLeavesOtherStatuses) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/run.log");
-    EXPECT_EQ(nv7cli::saveRunLog(path, "COM1", {"x"}, nv7cli::kExitOk), nv7cli::kExitFailed);
+    EXPECT_EQ(nv7cli::saveRunLog(path, "COM1", {"x"}, nv7cli::kExitOk), nv7cli::kExitOutputLost);
+    EXPECT_EQ(nv7cli::saveRunLog(path, "COM1", {"x"}, nv7cli::kExitFailed), nv7cli::kExitFailed);
     EXPECT_EQ(nv7cli::saveRunLog(path, "COM1", {"x"}, nv7cli::kExitUsageError),
               nv7cli::kExitUsageError);
     EXPECT_FALSE(QFile::exists(path));

@@ -313,6 +313,51 @@ TEST_F(Transport, LineErrorTextsOnlyWithDebugDisplay) {
                   QStringLiteral("<ComError:Frame,Parity,Overrun,Break,IO,Mode,RxOver,TxFull>")}));
 }
 
+// A device that has gone keeps its descriptor ready, so the port reports its
+// error at every turn of the event loop: a pause that ran the loop would
+// spin for its whole length. The pump here raises the error at each turn
+// and counts the pauses handed to it.
+class PulledLinePump final : public nv7::MessagePump {
+  public:
+    PulledLinePump(nv7::SimulatedClock& clock, nv7test::ScriptedPort& port)
+        : clock_(clock), port_(port) {}
+    void processMessages() override { port_.raiseLineError(nv7::LineErrorIO); }
+    void waitForMessages(std::uint32_t ms) override {
+        ++loopPauses;
+        for (std::uint32_t i = 0; i < ms; ++i, clock_.advance(1))
+            port_.raiseLineError(nv7::LineErrorIO);
+    }
+    bool pauseEndsOnBytes() const override { return true; }
+    int loopPauses = 0;
+
+  private:
+    nv7::SimulatedClock& clock_;
+    nv7test::ScriptedPort& port_;
+};
+
+TEST(PulledLine, AReplyWaitSleepsItsPassesInsteadOfRunningTheEventLoop) {
+    nv7::SimulatedClock clock{1000};
+    nv7::ScopedProcessClock scoped{clock};
+    auto port = std::make_unique<nv7test::ScriptedPort>(clock);
+    nv7test::ScriptedPort& device = *port;
+    PulledLinePump pump(clock, device);
+    nv7test::RecordingMemo memo;
+    nv7test::RecordingDisplay display;
+    nv7::TFlashWrConfig settings;
+    nv7::LinkServices services;
+    services.port = std::move(port);
+    services.pump = &pump;
+    services.accessSettings = nv7test::demoAccessSettings;
+    TFlashWrRXCont cont(&display, &memo, settings, std::move(services));
+    ASSERT_TRUE(cont.OpenPort(1));
+    const std::uint64_t start = clock.now();
+    EXPECT_FALSE(cont.WaitReply(1000, 4));
+    // The limit still holds, in passes of 10 ms.
+    EXPECT_GE(clock.now() - start, 1000u);
+    EXPECT_LE(clock.now() - start, 1030u);
+    EXPECT_EQ(pump.loopPauses, 0);
+}
+
 // A designed timing case: it counts the passes of 10 ms, so it runs on the
 // plain pause of a pump without an event loop.
 TEST_F(Transport, ReplyWaitAcceptsBytesThatArriveByTheLastPass) {

@@ -1,13 +1,24 @@
 // The wire capture: its lines, the masking of access codes (sent, sent back
 // and dumped in the log), its file and its reader.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
 
+#include "platform/LostOutput.h"
+#include "platform/Signals.h"
 #include "platform/WireCapture.h"
 #include "support/FakeServices.h"
 
@@ -235,6 +246,196 @@ TEST(WireCaptureFile, AFifoWithoutAReaderIsRefusedWithoutWaiting) {
     EXPECT_FALSE(capture.openFile(path, QString(), &error));
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_FALSE(QFileInfo(path).isFile());
+}
+
+// ---- a line error that repeats ---------------------------------------------------------
+
+// A pulled cable makes the port report its error thousands of times a
+// second: a run is written when it starts and, with its count, when it ends.
+struct ErrorRunCase {
+    const char* name;
+    std::function<void(WireCapture&)> events;
+    QStringList expected;
+};
+
+class WireCaptureErrorRuns : public ::testing::TestWithParam<ErrorRunCase> {};
+
+TEST_P(WireCaptureErrorRuns, ARunIsWrittenAtItsStartAndItsEnd) {
+    MemoryCapture m;
+    GetParam().events(m.capture);
+    QStringList events;
+    for (const QString& line : m.events())
+        events << line.mid(line.indexOf(' ') + 1);
+    EXPECT_EQ(events, GetParam().expected);
+}
+
+const Bytes kOneByte = {0x06};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WireCaptureErrorRuns,
+    ::testing::Values(ErrorRunCase{"EndedByBytesReceived",
+                                   [](WireCapture& c) {
+                                       for (int i = 0; i < 5000; ++i)
+                                           c.lineError(nv7::LineErrorIO);
+                                       c.received(kOneByte.data(), kOneByte.size());
+                                       c.portClosed();
+                                   },
+                                   {"LINEERR IO", "LINEERR IO end 5000", "RX 06", "CLOSE"}},
+                      ErrorRunCase{
+                          "WritesAndLogLinesGoOnInsideTheRun",
+                          [](WireCapture& c) {
+                              c.lineError(nv7::LineErrorIO);
+                              c.sent(kOneByte.data(), kOneByte.size());
+                              c.lineError(nv7::LineErrorIO);
+                              c.logged(QStringLiteral("retry"));
+                              c.lineError(nv7::LineErrorIO);
+                              c.portClosed();
+                          },
+                          {"LINEERR IO", "TX 06", "LOG retry", "LINEERR IO end 3", "CLOSE"}},
+                      ErrorRunCase{"ASingleErrorHasNoEnd",
+                                   [](WireCapture& c) {
+                                       c.lineError(nv7::LineErrorFrame);
+                                       c.received(kOneByte.data(), kOneByte.size());
+                                       c.lineError(nv7::LineErrorFrame);
+                                       c.portClosed();
+                                   },
+                                   {"LINEERR Frame", "RX 06", "LINEERR Frame", "CLOSE"}},
+                      ErrorRunCase{"AnotherErrorStartsAnotherRun",
+                                   [](WireCapture& c) {
+                                       c.lineError(nv7::LineErrorFrame);
+                                       c.lineError(nv7::LineErrorFrame);
+                                       c.lineError(nv7::LineErrorIO);
+                                       c.lineError(nv7::LineErrorIO);
+                                       c.portOpenFailed(QStringLiteral("COM9"),
+                                                        QStringLiteral("gone"));
+                                   },
+                                   {"LINEERR Frame", "LINEERR Frame end 2", "LINEERR IO",
+                                    "LINEERR IO end 2", "OPENFAIL COM9 gone"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an output that fails or falls behind -------------------------------------------------
+
+// Counts the notes that reach the log; forgets earlier reports.
+struct LostOutputNotes {
+    LostOutputNotes() {
+        nv7::LostOutput::Reset();
+        nv7::LostOutput::SetLogNote([this](const QString& text) { notes << text; });
+    }
+    ~LostOutputNotes() {
+        nv7::LostOutput::SetLogNote({});
+        nv7::LostOutput::Reset();
+    }
+    QStringList notes;
+};
+
+TEST(WireCaptureOutput, AFileThatRefusesEveryWriteEndsTheCaptureToldOnce) {
+    LostOutputNotes told;
+    WireCapture capture;
+    QString error;
+    // Every write to /dev/full fails as on a full disk.
+    ASSERT_TRUE(capture.openFile(QStringLiteral("/dev/full"), QStringLiteral("test"), &error))
+        << error.toStdString();
+    for (int i = 0; i < 100; ++i)
+        capture.logged(QStringLiteral("line"));
+    EXPECT_TRUE(capture.stopped());
+    EXPECT_TRUE(nv7::LostOutput::Any());
+    ASSERT_EQ(told.notes.size(), 1);
+    EXPECT_TRUE(told.notes[0].contains(QStringLiteral("/dev/full"))) << told.notes[0].toStdString();
+}
+
+// A full small filesystem: the file size limit gives a partial write, then
+// EFBIG. The capture keeps what fitted and ends; the writer lives on.
+TEST(WireCaptureOutput, AFullDiskKeepsWhatFittedAndEndsTheCapture) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.capture"));
+    constexpr rlim_t kRoom = 8192;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit room{kRoom, kRoom};
+        ::setrlimit(RLIMIT_FSIZE, &room);
+        WireCapture capture;
+        QString error;
+        if (!capture.openFile(path, QStringLiteral("test"), &error))
+            ::_exit(2);
+        for (int i = 0; i < 1000 && !capture.stopped(); ++i)
+            capture.logged(QStringLiteral("a line of the log that fills the disk"));
+        ::_exit(capture.stopped() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_GT(size, 0);
+    EXPECT_LE(size, static_cast<qint64>(kRoom));
+}
+
+// A FIFO whose reader is still there but reads nothing: the writer never
+// waits; the capture falls behind, and past its bound it ends.
+TEST(WireCaptureOutput, AReaderThatStopsReadingNeverHoldsTheWriterUp) {
+    LostOutputNotes told;
+    nv7::IgnoreBrokenPipe();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    WireCapture capture;
+    QString error;
+    ASSERT_TRUE(capture.openFile(path, QStringLiteral("test"), &error)) << error.toStdString();
+    const QString line(100, QLatin1Char('x'));
+    auto writes = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 2 * WireCapture::kBacklogLimit / line.size() && !capture.stopped(); ++i)
+            capture.logged(line);
+    });
+    const bool returned = writes.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A writer that waits is set free by the reader leaving.
+    ::close(reader);
+    writes.wait();
+    EXPECT_TRUE(returned) << "a write waited for the reader";
+    EXPECT_TRUE(capture.stopped());
+    ASSERT_EQ(told.notes.size(), 1);
+}
+
+// The reader goes away (its program ended): the capture ends, the process
+// does not.
+TEST(WireCaptureOutput, AReaderThatGoesAwayEndsTheCaptureNotTheProcess) {
+    LostOutputNotes told;
+    nv7::IgnoreBrokenPipe();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    WireCapture capture;
+    QString error;
+    ASSERT_TRUE(capture.openFile(path, QStringLiteral("test"), &error)) << error.toStdString();
+    EXPECT_FALSE(capture.stopped());
+    ::close(reader);
+    capture.logged(QStringLiteral("after the reader left"));
+    EXPECT_TRUE(capture.stopped());
+    EXPECT_EQ(told.notes.size(), 1);
+}
+
+// A station left idle for days: the capture ends at its size with a note.
+TEST(WireCaptureOutput, ACaptureEndsAtItsSizeLimitWithANote) {
+    LostOutputNotes told;
+    MemoryCapture m;
+    m.capture.setSizeLimit(200);
+    for (int i = 0; i < 100; ++i)
+        m.capture.portOpenFailed(QStringLiteral("COM9"), QStringLiteral("no device"));
+    EXPECT_TRUE(m.capture.stopped());
+    ASSERT_FALSE(m.lines.isEmpty());
+    EXPECT_EQ(m.lines.last(),
+              QStringLiteral("# the capture ends here: it reached its limit of 200 bytes\n"));
+    qint64 size = 0;
+    for (const QString& line : m.lines.mid(0, m.lines.size() - 1))
+        size += line.toUtf8().size();
+    EXPECT_LE(size, 200);
+    EXPECT_EQ(told.notes.size(), 1);
 }
 
 // ---- the reader -------------------------------------------------------------------------
