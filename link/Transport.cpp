@@ -133,6 +133,19 @@ QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* byte
     return text;
 }
 
+QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* bytes,
+                                 std::size_t count, const std::vector<bool>& masked) {
+    QString text = prefix;
+    text.reserve(prefix.size() + static_cast<int>(count) * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < masked.size() && masked[i])
+            text += QStringLiteral("** ");
+        else
+            text += ByteDump(QString(), bytes + i, 1);
+    }
+    return text;
+}
+
 void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
     if (count == 0)
         return;
@@ -148,8 +161,10 @@ void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
         AddLog(QStringLiteral("<RxOver: %1 bytes dropped, receive buffer full>").arg(dropped),
                true);
     }
+    // Fed every byte, shown or not: an echo's place in the stream counts.
+    const std::vector<bool> masked = secretEchoes_.received(bytes.data(), bytes.size());
     if (fDispRecInfo)
-        AddLog(ByteDump(QStringLiteral("RX: "), bytes));
+        AddLog(ByteDump(QStringLiteral("RX: "), bytes.data(), bytes.size(), masked));
     if (pump_)
         pump_->wake();
 }
@@ -176,6 +191,7 @@ std::int64_t TFlashWrRXCont::SendSecretBytes(const std::uint8_t* bytes, std::siz
     RxClear();
     if (!port_->isOpen())
         return 0;
+    secretEchoes_.sent(bytes, count, secrets);
     return port_->writeSecret(bytes, count, secrets);
 }
 
@@ -217,6 +233,7 @@ std::optional<std::uint8_t> TFlashWrRXCont::CurrentPortNumber() const {
 }
 
 void TFlashWrRXCont::ClosePort() {
+    secretEchoes_.clear();
     try {
         if (port_->isOpen())
             port_->close();
@@ -313,6 +330,8 @@ void TFlashWrRXCont::LogMismatchedReply(const RwReplyShape& shape, bool secretDa
         return;
     const std::uint8_t* frame = bytes.data() + mismatch->span.offset;
     const std::size_t length = mismatch->span.length;
+    // A frame with a code that the line sent back, whichever command waits.
+    secretData = secretData || secretEchoes_.startsLikeSecretFrame(frame, length);
     QString dump;
     for (std::size_t i = 0; i < length; ++i) {
         const bool masked = secretData && i >= 5 && i != length - 3 && i != length - 1;
