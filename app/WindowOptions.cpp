@@ -17,6 +17,15 @@ WindowOptions usageError(const QString& error) {
 
 WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknown) {
     WindowOptions options;
+    // Which file or language was meant is a question for the operator, not
+    // a guess: a value given twice is refused, as the command line does.
+    bool captureGiven = false;
+    bool languageGiven = false;
+    auto givenTwice = [&](bool& given) {
+        const bool twice = given && !ignoreUnknown;
+        given = true;
+        return twice;
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -30,10 +39,14 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
         if (argument == QLatin1String("--engineer")) {
             options.engineer = true;
         } else if (argument.startsWith(QLatin1String("--capture="))) {
+            if (givenTwice(captureGiven))
+                return usageError(QStringLiteral("--capture is given more than once"));
             options.capturePath = argument.mid(10);
             if (options.capturePath.isEmpty() && !ignoreUnknown)
                 return usageError(QStringLiteral("--capture needs a file name"));
         } else if (argument == QLatin1String("--capture")) {
+            if (givenTwice(captureGiven))
+                return usageError(QStringLiteral("--capture is given more than once"));
             if (i + 1 >= arguments.size()) {
                 if (ignoreUnknown)
                     return options;
@@ -42,6 +55,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
             options.capturePath = arguments[++i];
         } else if (argument == QLatin1String("--lang") ||
                    argument.startsWith(QLatin1String("--lang="))) {
+            if (givenTwice(languageGiven))
+                return usageError(QStringLiteral("--lang is given more than once"));
             const bool joined = argument.size() > 6;
             if (!joined && i + 1 >= arguments.size()) {
                 if (ignoreUnknown)

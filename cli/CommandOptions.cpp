@@ -141,6 +141,10 @@ std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString*
             ++i;
             continue;
         }
+        if (language) {
+            *error = QStringLiteral("--lang is given more than once");
+            return std::nullopt;
+        }
         language = nv7::LanguageFromName(name);
         if (!language) {
             *error = QStringLiteral("--lang takes ja or en, not '%1'").arg(name);

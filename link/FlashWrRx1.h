@@ -19,6 +19,7 @@
 #include "platform/LogMemo.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
+#include "platform/SecretEchoes.h"
 #include "platform/SerialPort.h"
 
 namespace nv7 {
@@ -328,6 +329,9 @@ class TFlashWrRXCont {
     static QString ByteDump(const QString& prefix, const std::vector<std::uint8_t>& bytes) {
         return ByteDump(prefix, bytes.data(), bytes.size());
     }
+    // The same with "**" for each byte masked.
+    static QString ByteDump(const QString& prefix, const std::uint8_t* bytes, std::size_t count,
+                            const std::vector<bool>& masked);
 
   private:
     // Sends a frame built from the command table, with the header and byte
@@ -361,6 +365,9 @@ class TFlashWrRXCont {
     MessageBox* messageBox_;
     AccessSettingsSource accessSettings_;
     ReceiveRing ring_;
+    // The frames sent with a code since the port opened, masked where the
+    // line sends them back.
+    SecretEchoes secretEchoes_;
     // The search's shared steps.
     bool SearchOnePort(const QString& text, bool parse, bool progress, const QString& header,
                        bool (TFlashWrRXCont::*probe)(), const QString& foundLine);

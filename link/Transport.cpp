@@ -133,6 +133,19 @@ QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* byte
     return text;
 }
 
+QString TFlashWrRXCont::ByteDump(const QString& prefix, const std::uint8_t* bytes,
+                                 std::size_t count, const std::vector<bool>& masked) {
+    QString text = prefix;
+    text.reserve(prefix.size() + static_cast<int>(count) * 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < masked.size() && masked[i])
+            text += QStringLiteral("** ");
+        else
+            text += ByteDump(QString(), bytes + i, 1);
+    }
+    return text;
+}
+
 void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
     if (count == 0)
         return;
@@ -148,8 +161,10 @@ void TFlashWrRXCont::CommX1RxChar(std::size_t count) {
         AddLog(QStringLiteral("<RxOver: %1 bytes dropped, receive buffer full>").arg(dropped),
                true);
     }
+    // Fed every byte, shown or not: an echo's place in the stream counts.
+    const std::vector<bool> masked = secretEchoes_.received(bytes.data(), bytes.size());
     if (fDispRecInfo)
-        AddLog(ByteDump(QStringLiteral("RX: "), bytes));
+        AddLog(ByteDump(QStringLiteral("RX: "), bytes.data(), bytes.size(), masked));
     if (pump_)
         pump_->wake();
 }
@@ -176,6 +191,7 @@ std::int64_t TFlashWrRXCont::SendSecretBytes(const std::uint8_t* bytes, std::siz
     RxClear();
     if (!port_->isOpen())
         return 0;
+    secretEchoes_.sent(bytes, count, secrets);
     return port_->writeSecret(bytes, count, secrets);
 }
 
@@ -217,6 +233,7 @@ std::optional<std::uint8_t> TFlashWrRXCont::CurrentPortNumber() const {
 }
 
 void TFlashWrRXCont::ClosePort() {
+    secretEchoes_.clear();
     try {
         if (port_->isOpen())
             port_->close();
@@ -340,7 +357,10 @@ void TFlashWrRXCont::LogMismatchedReply(const RwReplyShape& shape, bool secretDa
             FindMismatchedRwFrame(bytes.data(), bytes.size(), shape)) {
         const std::uint8_t* frame = bytes.data() + mismatch->span.offset;
         const std::size_t length = mismatch->span.length;
-        const bool mayCarryCode = secretData && (frame[3] > 1 || frame[2] == rwcode::Set);
+        // An echo of a frame sent with a code, whichever command waits, or
+        // any frame with room for the code where the request carried one.
+        const bool mayCarryCode = secretEchoes_.startsLikeSecretFrame(frame, length) ||
+                                  (secretData && (frame[3] > 1 || frame[2] == rwcode::Set));
         dump = frameDump(frame, length, [&](std::size_t i) {
             return mayCarryCode && i >= 5 && i != length - 3 && i != length - 1;
         });
@@ -351,8 +371,9 @@ void TFlashWrRXCont::LogMismatchedReply(const RwReplyShape& shape, bool secretDa
                    FindMisframedRwFrame(bytes.data(), bytes.size())) {
         const std::uint8_t* frame = bytes.data() + misframed->offset;
         const std::size_t length = misframed->length;
-        dump = frameDump(frame, length, [&](std::size_t i) { return secretData && i >= 5; });
-        reason = secretData
+        const bool secret = secretData || secretEchoes_.startsLikeSecretFrame(frame, length);
+        dump = frameDump(frame, length, [&](std::size_t i) { return secret && i >= 5; });
+        reason = secret
                      ? QStringLiteral("LEN（%1）の示す位置に ETX と CR がありません").arg(frame[3])
                      : QStringLiteral(
                            "LEN（%1）の示す位置に ETX と CR がありません（ETX の位置に %2、CR "

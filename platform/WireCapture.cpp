@@ -310,6 +310,7 @@ void WireCapture::sent(const std::uint8_t* bytes, std::size_t count, const Secre
             if (i < count)
                 masked[i] = true;
         }
+        echoes_.sent(bytes, count, *secrets);
         if (secrets->codeOffset < end) {
             std::vector<std::uint8_t> code(bytes + secrets->codeOffset, bytes + end);
             if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
@@ -323,7 +324,7 @@ void WireCapture::received(const std::uint8_t* bytes, std::size_t count) {
     if (count == 0 || !active())
         return;
     held_.push_back(
-        {now(), std::vector<std::uint8_t>(bytes, bytes + count), std::vector<bool>(count, false)});
+        {now(), std::vector<std::uint8_t>(bytes, bytes + count), echoes_.received(bytes, count)});
     releaseHeld(false);
 }
 
@@ -557,67 +558,103 @@ bool parseBytes(const QByteArray& text, CaptureEvent& event) {
     return true;
 }
 
+// One line of a capture, numbered from 1. Nothing for a comment or an empty
+// line; on a malformed one says which line in *error and sets *failed.
+std::optional<CaptureEvent> parseCaptureLine(QByteArray line, int number, bool* failed,
+                                             QString* error) {
+    *failed = false;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // Only the front is trimmed: a log line keeps its trailing blanks.
+    qsizetype start = 0;
+    while (start < line.size() && line[start] == ' ')
+        ++start;
+    const QByteArray trimmed = line.mid(start);
+    if (trimmed.trimmed().isEmpty() || trimmed.startsWith('#'))
+        return std::nullopt;
+    auto fail = [&](const char* what) {
+        *failed = true;
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(number).arg(QLatin1String(what));
+        return std::nullopt;
+    };
+    const qsizetype timeEnd = trimmed.indexOf(' ');
+    if (timeEnd < 0)
+        return fail("no event after the time");
+    CaptureEvent event;
+    event.lineNumber = number;
+    const auto micros = parseTime(trimmed.left(timeEnd));
+    if (!micros)
+        return fail("the time is not seconds with six decimals");
+    event.micros = *micros;
+    const QByteArray rest = trimmed.mid(timeEnd + 1);
+    const qsizetype kindEnd = rest.indexOf(' ');
+    const QByteArray kind = kindEnd < 0 ? rest : rest.left(kindEnd);
+    const QByteArray argument = kindEnd < 0 ? QByteArray() : rest.mid(kindEnd + 1);
+    const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [&](const KindName& k) { return kind == k.name; });
+    if (known == std::end(kKinds))
+        return fail("unknown event");
+    event.kind = known->kind;
+    event.text = unescaped(kind == "RTS" || kind == "DTR" ? rest : argument);
+    bool ok = true;
+    switch (event.kind) {
+        case CaptureEvent::Kind::Tx:
+        case CaptureEvent::Kind::Rx:
+            ok = parseBytes(argument, event);
+            break;
+        case CaptureEvent::Kind::Open:
+            event.baudRate = argument.split(' ').value(1).toInt(&ok);
+            break;
+        case CaptureEvent::Kind::Speed:
+            event.baudRate = argument.toInt(&ok);
+            break;
+        default:
+            break;
+    }
+    if (!ok)
+        return fail("malformed bytes or speed");
+    return event;
+}
+
 }  // namespace
 
 std::optional<std::vector<CaptureEvent>> parseCapture(const QByteArray& text, QString* error) {
     std::vector<CaptureEvent> events;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        // Only the front is trimmed: a log line keeps its trailing blanks.
-        qsizetype start = 0;
-        while (start < line.size() && line[start] == ' ')
-            ++start;
-        const QByteArray trimmed = line.mid(start);
-        if (trimmed.trimmed().isEmpty() || trimmed.startsWith('#'))
-            continue;
-        const int number = static_cast<int>(i) + 1;
-        auto fail = [&](const char* what) {
-            if (error)
-                *error = QStringLiteral("line %1: %2").arg(number).arg(QLatin1String(what));
+        bool failed = false;
+        auto event = parseCaptureLine(lines[i], static_cast<int>(i) + 1, &failed, error);
+        if (failed)
             return std::nullopt;
-        };
-        const qsizetype timeEnd = trimmed.indexOf(' ');
-        if (timeEnd < 0)
-            return fail("no event after the time");
-        CaptureEvent event;
-        event.lineNumber = number;
-        const auto micros = parseTime(trimmed.left(timeEnd));
-        if (!micros)
-            return fail("the time is not seconds with six decimals");
-        event.micros = *micros;
-        const QByteArray rest = trimmed.mid(timeEnd + 1);
-        const qsizetype kindEnd = rest.indexOf(' ');
-        const QByteArray kind = kindEnd < 0 ? rest : rest.left(kindEnd);
-        const QByteArray argument = kindEnd < 0 ? QByteArray() : rest.mid(kindEnd + 1);
-        const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                        [&](const KindName& k) { return kind == k.name; });
-        if (known == std::end(kKinds))
-            return fail("unknown event");
-        event.kind = known->kind;
-        event.text = unescaped(kind == "RTS" || kind == "DTR" ? rest : argument);
-        bool ok = true;
-        switch (event.kind) {
-            case CaptureEvent::Kind::Tx:
-            case CaptureEvent::Kind::Rx:
-                ok = parseBytes(argument, event);
-                break;
-            case CaptureEvent::Kind::Open:
-                event.baudRate = argument.split(' ').value(1).toInt(&ok);
-                break;
-            case CaptureEvent::Kind::Speed:
-                event.baudRate = argument.toInt(&ok);
-                break;
-            default:
-                break;
-        }
-        if (!ok)
-            return fail("malformed bytes or speed");
-        events.push_back(std::move(event));
+        if (event)
+            events.push_back(std::move(*event));
     }
     return events;
+}
+
+bool readCapture(QFile& in, const std::function<void(const CaptureEvent&)>& take, QString* error) {
+    for (int number = 1; !in.atEnd(); ++number) {
+        // Every line read holds at least its line end: nothing is the end or
+        // a read error.
+        const QByteArray line = in.readLine();
+        if (line.isEmpty())
+            break;
+        bool failed = false;
+        const auto event = parseCaptureLine(line, number, &failed, error);
+        if (failed)
+            return false;
+        if (event)
+            take(*event);
+    }
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nv7

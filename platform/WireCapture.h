@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/LogMemo.h"
+#include "platform/SecretEchoes.h"
 #include "platform/SerialPort.h"
 
 namespace nv7 {
@@ -105,6 +106,9 @@ class WireCapture {
     // Codes that went out, to be masked where the device sends them back.
     // Held only in memory and wiped when the capture ends.
     std::vector<std::vector<std::uint8_t>> codes_;
+    // The frames that carried them, so that an echoed frame's SUM is masked
+    // as in the sent one.
+    SecretEchoes echoes_;
     // Received bytes whose end may be the start of a code coming back: held
     // until the code is whole or cannot be any more.
     std::vector<HeldReceive> held_;
@@ -169,6 +173,11 @@ struct CaptureEvent {
 // Reads a capture; lines starting with '#' and empty lines are skipped. On a
 // malformed line returns nothing and says which line in *error.
 std::optional<std::vector<CaptureEvent>> parseCapture(const QByteArray& text, QString* error);
+// The same, a line at a time from in, each event handed to take as it is
+// read, so that a long capture is never held whole. False on a malformed
+// line or a read error, with the reason in *error; the events before it
+// have been taken.
+bool readCapture(QFile& in, const std::function<void(const CaptureEvent&)>& take, QString* error);
 
 // The hexadecimal of a byte run as a capture writes it: "02 00 **".
 QByteArray captureBytesText(const std::uint8_t* bytes, std::size_t count,

@@ -9,6 +9,7 @@
 #include <deque>
 #include <iostream>
 
+#include "platform/RegularFile.h"
 #include "sim/ReplayPlayer.h"
 #include "sim/Terminal.h"
 
@@ -23,20 +24,32 @@ void report(ReplayPlayer& player) {
 
 }  // namespace
 
+// The capture of a whole update with --debug is under 2 MB; this leaves room
+// for long repeat runs and stays a few hundred MB of memory at most.
+constexpr qint64 kMaxCaptureBytes = 64 * 1024 * 1024;
+
 int runReplay(const std::string& captureFile, const std::string& link,
               volatile std::sig_atomic_t& stop) {
-    QFile file(QString::fromStdString(captureFile));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "nv7sim: " << captureFile << ": " << file.errorString().toStdString() << "\n";
+    // A FIFO or a device would be read without end (or wait for a writer
+    // that never comes, deaf to signals): a regular file only, within bounds.
+    QFile file;
+    QString error;
+    if (!nv7::openRegularFile(file, QString::fromStdString(captureFile), kMaxCaptureBytes, error)) {
+        std::cerr << "nv7sim: --replay: " << error.toStdString() << "\n";
         return 1;
     }
-    QString error;
-    const auto events = nv7::parseCapture(file.readAll(), &error);
-    if (!events) {
+    ReplayPlayer player(captureFile);
+    if (!nv7::readCapture(
+            file, [&player](const nv7::CaptureEvent& event) { player.add(event); }, &error)) {
         std::cerr << "nv7sim: " << captureFile << ": " << error.toStdString() << "\n";
         return 1;
     }
-    ReplayPlayer player(*events, captureFile);
+    file.close();
+    if (player.empty()) {
+        std::cerr << "nv7sim: " << captureFile
+                  << ": the capture holds no TX or RX line, nothing to replay\n";
+        return 1;
+    }
 
     Terminal terminal;
     std::string problem;

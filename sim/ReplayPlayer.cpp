@@ -25,66 +25,67 @@ std::string atSpeed(std::uint32_t speed) {
 
 }  // namespace
 
+ReplayPlayer::ReplayPlayer(std::string captureName) : name_(std::move(captureName)) {}
+
 ReplayPlayer::ReplayPlayer(const std::vector<nv7::CaptureEvent>& events, std::string captureName)
     : name_(std::move(captureName)) {
+    for (const nv7::CaptureEvent& event : events)
+        add(event);
+}
+
+void ReplayPlayer::add(const nv7::CaptureEvent& event) {
     using Kind = nv7::CaptureEvent::Kind;
-    std::uint32_t speed = 0;
-    std::optional<std::size_t> lastTx;
-    std::uint64_t lastTxMicros = 0;
-    for (const nv7::CaptureEvent& event : events) {
-        switch (event.kind) {
-            case Kind::Open:
-            case Kind::Speed:
-                speed = static_cast<std::uint32_t>(event.baudRate);
+    switch (event.kind) {
+        case Kind::Open:
+        case Kind::Speed:
+            speed_ = static_cast<std::uint32_t>(event.baudRate);
+            break;
+        case Kind::Tx:
+            if (event.bytes.empty())
                 break;
-            case Kind::Tx: {
-                if (event.bytes.empty())
-                    break;
-                const std::size_t index = eventEnd_.size();
-                for (std::size_t i = 0; i < event.bytes.size(); ++i) {
-                    sent_.push_back(
-                        {event.bytes[i], event.masked[i], event.lineNumber, i, speed, index});
-                }
-                eventEnd_.push_back(sent_.size());
-                lastTx = index;
-                lastTxMicros = event.micros;
-                break;
-            }
-            case Kind::Rx: {
-                Reply reply;
-                reply.bytes = event.bytes;
-                reply.masked = event.masked;
-                reply.lineNumber = event.lineNumber;
-                reply.speed = speed;
-                reply.sentBefore = sent_.size();
-                reply.after = lastTx;
-                const std::uint64_t delay =
-                    event.micros >= lastTxMicros ? event.micros - lastTxMicros : 0;
-                reply.delayMicros = delay > kReadLagMicros ? delay - kReadLagMicros : 0;
-                replies_.push_back(std::move(reply));
-                break;
-            }
-            default:
-                break;
+            sentBytes_.insert(sentBytes_.end(), event.bytes.begin(), event.bytes.end());
+            sentMasked_.insert(sentMasked_.end(), event.masked.begin(), event.masked.end());
+            lastRun_ = sentRuns_.size();
+            sentRuns_.push_back({event.lineNumber, speed_, sentBytes_.size()});
+            runHeardAt_.emplace_back();
+            lastRunMicros_ = event.micros;
+            break;
+        case Kind::Rx: {
+            Reply reply;
+            reply.begin = replyBytes_.size();
+            replyBytes_.insert(replyBytes_.end(), event.bytes.begin(), event.bytes.end());
+            replyMasked_.insert(replyMasked_.end(), event.masked.begin(), event.masked.end());
+            reply.end = replyBytes_.size();
+            reply.lineNumber = event.lineNumber;
+            reply.speed = speed_;
+            reply.sentBefore = sentBytes_.size();
+            reply.after = lastRun_;
+            const std::uint64_t delay =
+                event.micros >= lastRunMicros_ ? event.micros - lastRunMicros_ : 0;
+            reply.delayMicros = delay > kReadLagMicros ? delay - kReadLagMicros : 0;
+            replies_.push_back(reply);
+            break;
         }
+        default:
+            break;
     }
-    eventHeardAt_.resize(eventEnd_.size());
 }
 
 void ReplayPlayer::hear(const std::uint8_t* bytes, std::size_t count, std::uint32_t hostSpeed,
                         std::uint64_t nowMicros) {
     for (std::size_t i = 0; i < count && !differed_; ++i) {
-        if (heard_ >= sent_.size()) {
-            differ(nullptr, bytes[i], hostSpeed);
+        if (heard_ >= sentBytes_.size()) {
+            differ(false, bytes[i], hostSpeed);
             break;
         }
-        const SentByte& expected = sent_[heard_];
-        const bool speedOk = expected.speed == 0 || hostSpeed == 0 || hostSpeed == expected.speed;
-        if (!speedOk || (!expected.masked && bytes[i] != expected.value)) {
-            differ(&expected, bytes[i], hostSpeed);
+        const std::uint32_t speed = sentRuns_[heardRun_].speed;
+        const bool masked = sentMasked_[heard_];
+        const bool speedOk = speed == 0 || hostSpeed == 0 || hostSpeed == speed;
+        if (!speedOk || (!masked && bytes[i] != sentBytes_[heard_])) {
+            differ(true, bytes[i], hostSpeed);
             break;
         }
-        if (expected.masked) {
+        if (masked) {
             currentRun_.push_back(bytes[i]);
         } else if (!currentRun_.empty()) {
             // A lone masked byte is a SUM; a run is the code itself.
@@ -96,17 +97,17 @@ void ReplayPlayer::hear(const std::uint8_t* bytes, std::size_t count, std::uint3
             currentRun_.clear();
         }
         ++heard_;
-        if (heard_ == eventEnd_[expected.event])
-            eventHeardAt_[expected.event] = nowMicros;
+        if (heard_ == sentRuns_[heardRun_].end)
+            runHeardAt_[heardRun_++] = nowMicros;
     }
 }
 
 std::optional<std::uint64_t> ReplayPlayer::dueAt(const Reply& reply) const {
     if (heard_ < reply.sentBefore)
         return std::nullopt;
-    if (!reply.after)
+    if (reply.after == kNone)
         return reply.delayMicros;
-    const auto& heardAt = eventHeardAt_[*reply.after];
+    const auto& heardAt = runHeardAt_[reply.after];
     if (!heardAt)
         return std::nullopt;
     return *heardAt + reply.delayMicros;
@@ -132,9 +133,9 @@ std::vector<std::uint8_t> ReplayPlayer::due(std::uint32_t hostSpeed, std::uint64
                                " bit/s, the capture answered at " + std::to_string(reply.speed));
             continue;
         }
-        for (std::size_t i = 0; i < reply.bytes.size(); ++i) {
-            std::uint8_t byte = reply.bytes[i];
-            if (reply.masked[i])
+        for (std::size_t i = reply.begin; i < reply.end; ++i) {
+            std::uint8_t byte = replyBytes_[i];
+            if (replyMasked_[i])
                 byte = lastSecret_.empty() ? 0 : lastSecret_[secretFill_++ % lastSecret_.size()];
             out.push_back(byte);
         }
@@ -147,10 +148,10 @@ std::vector<std::uint8_t> ReplayPlayer::due(std::uint32_t hostSpeed, std::uint64
 }
 
 bool ReplayPlayer::finished() const {
-    return !differed_ && heard_ == sent_.size() && nextReply_ == replies_.size();
+    return !differed_ && heard_ == sentBytes_.size() && nextReply_ == replies_.size();
 }
 
-void ReplayPlayer::differ(const SentByte* expected, std::uint8_t got, std::uint32_t hostSpeed) {
+void ReplayPlayer::differ(bool expected, std::uint8_t got, std::uint32_t hostSpeed) {
     differed_ = true;
     if (!expected) {
         reports_.push_back("replay: first difference after the end of " + name_ +
@@ -158,12 +159,13 @@ void ReplayPlayer::differ(const SentByte* expected, std::uint8_t got, std::uint3
                            atSpeed(hostSpeed));
         return;
     }
-    const std::string wanted = expected->masked ? "**" : hexByte(expected->value);
-    reports_.push_back("replay: first difference at line " + std::to_string(expected->lineNumber) +
-                       " of " + name_ + ", offset " + std::to_string(expected->offset) +
-                       ": expected " + wanted + atSpeed(expected->speed) + ", got " +
-                       (expected->masked ? std::string("a byte") : hexByte(got)) +
-                       atSpeed(hostSpeed));
+    const SentRun& run = sentRuns_[heardRun_];
+    const bool masked = sentMasked_[heard_];
+    const std::string wanted = masked ? "**" : hexByte(sentBytes_[heard_]);
+    reports_.push_back("replay: first difference at line " + std::to_string(run.lineNumber) +
+                       " of " + name_ + ", offset " + std::to_string(heard_ - runStart(heardRun_)) +
+                       ": expected " + wanted + atSpeed(run.speed) + ", got " +
+                       (masked ? std::string("a byte") : hexByte(got)) + atSpeed(hostSpeed));
     reports_.push_back("replay: no more answers");
 }
 
@@ -179,7 +181,7 @@ std::string ReplayPlayer::summary() const {
     if (finished())
         return "replay: the whole capture was played";
     // The earlier of the request not yet heard and the reply not yet sent.
-    int line = heard_ < sent_.size() ? sent_[heard_].lineNumber : 0;
+    int line = heard_ < sentBytes_.size() ? sentRuns_[heardRun_].lineNumber : 0;
     if (nextReply_ < replies_.size() && (line == 0 || replies_[nextReply_].lineNumber < line))
         line = replies_[nextReply_].lineNumber;
     return "replay: stopped before the end of " + name_ + ", at line " + std::to_string(line);

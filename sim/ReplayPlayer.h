@@ -20,8 +20,14 @@ namespace nv7sim {
 // reported and nothing is answered any more.
 class ReplayPlayer {
   public:
-    // captureName: how the reports name the file.
+    // captureName: how the reports name the file. The events come with add().
+    explicit ReplayPlayer(std::string captureName);
     ReplayPlayer(const std::vector<nv7::CaptureEvent>& events, std::string captureName);
+
+    // The capture's next event, in the file's order, before the replay begins.
+    void add(const nv7::CaptureEvent& event);
+    // Neither a request nor a reply: nothing to play.
+    bool empty() const { return sentBytes_.empty() && replies_.empty(); }
 
     // Bytes the host wrote, heard at its port speed (0: unknown) at nowMicros
     // since the replay began.
@@ -42,33 +48,41 @@ class ReplayPlayer {
     std::string summary() const;
 
   private:
-    struct SentByte {
-        std::uint8_t value;
-        bool masked;
+    // The host's bytes are kept as one stream, a byte (and a bit) each, with
+    // a record per TX line: a capture's traffic is nearly all requests.
+    struct SentRun {
         int lineNumber;
-        std::size_t offset;  // in its line
         std::uint32_t speed;
-        std::size_t event;  // index of its TX event
+        std::size_t end;  // in the stream
     };
     struct Reply {
-        std::vector<std::uint8_t> bytes;
-        std::vector<bool> masked;
+        std::size_t begin, end;  // in the replies' stream
         int lineNumber;
         std::uint32_t speed;
-        std::size_t sentBefore;            // bytes of the host that come before it
-        std::optional<std::size_t> after;  // the TX event it answers
-        std::uint64_t delayMicros;  // after that event was heard (else the start), read lag off
+        std::size_t sentBefore;     // bytes of the host that come before it
+        std::size_t after;          // the TX line it answers; kNone before any
+        std::uint64_t delayMicros;  // after that line was heard (else the start), read lag off
     };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    void differ(const SentByte* expected, std::uint8_t got, std::uint32_t hostSpeed);
+    void differ(bool expected, std::uint8_t got, std::uint32_t hostSpeed);
     std::optional<std::uint64_t> dueAt(const Reply& reply) const;
+    std::size_t runStart(std::size_t run) const { return run == 0 ? 0 : sentRuns_[run - 1].end; }
 
     std::string name_;
-    std::vector<SentByte> sent_;
+    std::vector<std::uint8_t> sentBytes_;
+    std::vector<bool> sentMasked_;
+    std::vector<SentRun> sentRuns_;
+    std::vector<std::optional<std::uint64_t>> runHeardAt_;  // per TX line
+    std::vector<std::uint8_t> replyBytes_;
+    std::vector<bool> replyMasked_;
     std::vector<Reply> replies_;
-    std::vector<std::optional<std::uint64_t>> eventHeardAt_;  // per TX event
-    std::vector<std::size_t> eventEnd_;                       // per TX event: stream end
+    // While the events come in: the speed, and the last TX line and its time.
+    std::uint32_t speed_ = 0;
+    std::size_t lastRun_ = kNone;
+    std::uint64_t lastRunMicros_ = 0;
     std::size_t heard_ = 0;
+    std::size_t heardRun_ = 0;  // the TX line the next byte heard belongs to
     std::size_t nextReply_ = 0;
     bool differed_ = false;
     bool endReported_ = false;

@@ -469,9 +469,10 @@ Outcome BootProgram::inquiry(std::uint8_t code) {
     return out;
 }
 
-// RX23x: one start address, block size and block count each for the user
-// and the data area, behind a two-byte size. RX63x: every erase block with
-// its first and last address, behind a one-byte size.
+// Both generations put a two-byte size before the block information. RX23x:
+// one start address, block size and block count each for the user and the
+// data area. RX63x: the block count, then every erase block with its first
+// and last address.
 Outcome BootProgram::eraseBlockInquiry() {
     std::vector<std::uint8_t> data;
     if (rx23x()) {
@@ -483,22 +484,22 @@ Outcome BootProgram::eraseBlockInquiry() {
         putBe32(data, kDataAreaStart);
         putBe32(data, kDataBlockSize);
         putBe32(data, (dataAreaLast() - kDataAreaStart + 1) / kDataBlockSize);
-        Outcome out;
-        out.reply = {0x36};
-        putBe16(out.reply, static_cast<unsigned>(data.size()));
-        out.reply.insert(out.reply.end(), data.begin(), data.end());
-        out.reply.push_back(sumOf(out.reply.data(), out.reply.size()));
-        out.sumIndex = out.reply.size() - 1;
-        lastError_ = NoError;
-        return out;
+    } else {
+        const auto& blocks = eraseBlocksOf(config_.cpu);
+        data.push_back(static_cast<std::uint8_t>(blocks.size()));
+        for (const auto& block : blocks) {
+            putBe32(data, block.start);
+            putBe32(data, block.last());
+        }
     }
-    const auto& blocks = eraseBlocksOf(config_.cpu);
-    data = {static_cast<std::uint8_t>(blocks.size())};
-    for (const auto& block : blocks) {
-        putBe32(data, block.start);
-        putBe32(data, block.last());
-    }
-    return sized(0x36, data);
+    Outcome out;
+    out.reply = {0x36};
+    putBe16(out.reply, static_cast<unsigned>(data.size()));
+    out.reply.insert(out.reply.end(), data.begin(), data.end());
+    out.reply.push_back(sumOf(out.reply.data(), out.reply.size()));
+    out.sumIndex = out.reply.size() - 1;
+    lastError_ = NoError;
+    return out;
 }
 
 Outcome BootProgram::deviceSelect(const std::vector<std::uint8_t>& data) {

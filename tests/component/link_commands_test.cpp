@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "link/FlashWrRx1.h"
@@ -468,6 +469,64 @@ TEST_F(Commands, AReplyWithoutEtxAndCrWhereItsLenPutsThemIsLogged) {
               QStringLiteral("応答フレーム不一致: LEN（10）の示す位置に ETX と CR がありません"
                              "（ETX の位置に 20、CR の位置に 57）。応答なしとして扱います: "
                              "02 00 30 0A 93 00 4B 35 30 35 20 20 20 20 20 03 57 "));
+}
+
+// On a line that echoes the host the frames with a code come back ahead of
+// their replies. The receive log shows them as the capture shows the sent
+// frame, the code and its SUM as "**", however the adapter splits them.
+TEST_F(Commands, AnEchoedCodeIsMaskedInTheReceiveLog) {
+    const QByteArray idText("NV7-ID-CODE-0001");
+    TFlashWrRXCont::IdCodeBytes idCode{};
+    std::copy(idText.begin(), idText.end(), idCode.begin());
+    const QString mask = QStringLiteral("** ");
+    const struct {
+        const char* name;
+        std::function<void(TFlashWrRXCont&)> send;
+        QString echo;
+        QByteArray code;
+    } cases[] = {
+        {"program-mode code", [](TFlashWrRXCont& c) { c.SetProgMode(); },
+         QStringLiteral("02 00 4E 0A 9B ") + mask.repeated(9) + QStringLiteral("03 ** 0D "),
+         "NV7PROG01"},
+        {"ID code", [&idCode](TFlashWrRXCont& c) { c.IdCodeSend(idCode); },
+         QStringLiteral("60 10 ") + mask.repeated(17), idText},
+    };
+    const struct {
+        const char* name;
+        nv7sim::LineShape shape;
+    } lines[] = {
+        {"byte by byte", {}},
+        {"three bytes a piece", {1, 3, false, 1}},
+        {"split at random", {4, 62, true, 7}},
+    };
+    for (const auto& line : lines) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(line.name) + ", " + c.name);
+            build(nv7test::demoAccessSettings);
+            memo.lines.clear();
+            device->echo = true;
+            device->setLineShape(line.shape);
+            cont->fDispDebugInfo = cont->fDispRecInfo = true;
+            device->replyNext({0x06});
+            c.send(*cont);
+            // The rest of the line, read as the next command's wait would.
+            for (const std::uint64_t end = clock.now() + 200; clock.now() < end;)
+                cont->PollPause(10);
+            QString received;
+            int pieces = 0;
+            for (const QString& logged : memo.lines) {
+                if (logged.startsWith(QStringLiteral("RX: "))) {
+                    received += logged.mid(4);
+                    ++pieces;
+                }
+            }
+            EXPECT_TRUE(received.startsWith(c.echo)) << memo.all().toStdString();
+            EXPECT_GT(pieces, 1) << "the echo came in one piece";
+            const QString all = memo.lines.join(QLatin1Char('\n'));
+            for (const QByteArray& form : {c.code, c.code.toHex(' ').toUpper(), c.code.toHex(' ')})
+                EXPECT_FALSE(all.contains(QString::fromLatin1(form))) << form.toStdString();
+        }
+    }
 }
 
 TEST_F(Commands, SetProgModeWithoutAValidCodeSendsNothingAndSaysWhy) {

@@ -102,6 +102,43 @@ TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
     }
 }
 
+// A line that echoes the host hands every frame with a code back among the
+// replies: with every log on and the link captured, an update over it shows
+// the echoed frames with the same "**" as the sent ones, and no code.
+TEST(SecretsOnAnEchoingLine, NeverReachTheLogTheCaptureOrAMessage) {
+    QStringList captured;
+    nv7::SimulatedClock* clock = nullptr;
+    nv7::WireCapture capture([&clock] { return clock ? clock->now() * 1000 : 0; });
+    capture.openSink([&captured](const QByteArray& line) { captured << QString::fromUtf8(line); },
+                     QStringLiteral("secrets test"));
+    RwSetup setup;
+    setup.echo = true;
+    setup.capture = &capture;
+    SimulatedRw rw(setup);
+    clock = &rw.clock;
+    rw.cont->fDispDebugInfo = rw.cont->fDispTxInfo = rw.cont->fDispRecInfo = true;
+    rw.SearchAndEvaluate();
+    rw.Sequence().RunUpdate();
+
+    QString received;
+    for (const QString& line : rw.memo.lines) {
+        if (line.startsWith(QStringLiteral("RX: ")))
+            received += line.mid(4);
+    }
+    EXPECT_TRUE(
+        received.contains(QStringLiteral("02 00 4E 0A 9B ** ** ** ** ** ** ** ** ** 03 ** 0D ")))
+        << rw.memo.all().toStdString();
+    QStringList written = captured;
+    written << rw.memo.lines << rw.box.messages << rw.display.statusTexts << rw.display.titles
+            << rw.display.addresses << rw.ui.statuses << rw.ui.notes;
+    for (const QString& secret : secretForms()) {
+        for (const QString& line : written) {
+            EXPECT_FALSE(line.contains(secret, Qt::CaseSensitive))
+                << secret.toStdString() << " in: " << line.toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, Secrets,
                          ::testing::Values(SecretCase{"NormalRx231", Cpu::RX231, false, false},
                                            SecretCase{"NormalRx63t", Cpu::RX63T, false, false},

@@ -3,10 +3,13 @@
 // same verdict and log, the same failure, the first difference of an edited
 // capture. Real time, so few runs, each over a small image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -254,6 +257,65 @@ TEST(CaptureReplay, TheCommandLineRefusesACaptureItCannotWrite) {
         EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.error))) << run.err.toStdString();
         EXPECT_TRUE(run.log.isEmpty()) << run.log.join('\n').toStdString();
+    }
+}
+
+// What --replay cannot play in bounded time and memory is refused at once,
+// before the link is made: a FIFO without a writer (read for ever, deaf to
+// SIGTERM), a device (read without end), a file over the bound, and a
+// capture with no traffic in it (it would report every request as recorded).
+TEST(CaptureReplay, TheReplayTakesOnlyARegularCaptureWithinItsBound) {
+    QTemporaryDir dir;
+    ensureApplication();
+    const QString fifo = dir.filePath(QStringLiteral("fifo.capture"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.capture"));
+    {
+        // Sparse: the size counts, not the blocks written.
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("# nv7 wire capture 1\n   0.000000 TX 55\n") > 0);
+        ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1));
+    }
+    const QString empty = dir.filePath(QStringLiteral("empty.capture"));
+    const QString headerOnly = dir.filePath(QStringLiteral("header.capture"));
+    const QString noTraffic = dir.filePath(QStringLiteral("log-only.capture"));
+    ASSERT_TRUE(writeBytes(empty, {}));
+    ASSERT_TRUE(writeBytes(headerOnly, "# nv7 wire capture 1\n# nv7update-cli find\n"));
+    ASSERT_TRUE(writeBytes(noTraffic,
+                           "# nv7 wire capture 1\n   0.000100 SPEED 19200\n"
+                           "   0.000200 LOG COM9 を開きます\n"));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "FIFO"},
+        {QStringLiteral("/dev/zero"), "/dev/zero"},
+        {huge, "64 MiB"},
+        {empty, "nothing to replay"},
+        {headerOnly, "nothing to replay"},
+        {noTraffic, "nothing to replay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QProcess replayer;
+        QElapsedTimer timer;
+        timer.start();
+        replayer.start(nv7test::Nv7SimProcess::program(),
+                       {QStringLiteral("--link"), link, QStringLiteral("--replay"), c.path});
+        if (!replayer.waitForFinished(10000)) {
+            replayer.kill();
+            replayer.waitForFinished();
+            ADD_FAILURE() << "the replay did not end";
+            continue;
+        }
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(replayer.exitCode(), 1);
+        const QString err = QString::fromUtf8(replayer.readAllStandardError());
+        EXPECT_TRUE(err.contains(QLatin1String(c.reason))) << err.toStdString();
+        EXPECT_FALSE(replayer.readAllStandardOutput().contains("ready"));
+        EXPECT_FALSE(QFileInfo::exists(link));
     }
 }
 

@@ -24,6 +24,8 @@ bool ScriptedPort::open(QString* reason) {
 std::int64_t ScriptedPort::write(const std::uint8_t* data, std::size_t count) {
     writes.emplace_back(data, data + count);
     writeTimes.push_back(clock_.now());
+    if (echo)
+        pending_.push_back({clock_.now(), writes.back()});
     if (!script_.empty()) {
         Scripted next = std::move(script_.front());
         script_.pop_front();

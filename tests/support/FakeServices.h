@@ -129,6 +129,9 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
 
     std::vector<Bytes> writes;
     std::vector<std::uint64_t> writeTimes;
+    // A line that echoes the host (an RS-485 adapter with its echo on): every
+    // write comes back over the wire, ahead of its reply.
+    bool echo = false;
     bool failOpen = false;
     bool rts = false, dtr = false;
     int opens = 0, closes = 0;

@@ -21,6 +21,7 @@ bool SimLinkPort::open(QString* reason) {
     device_.hostRead(lineSpeed(), clock_.now());
     line_.clear();
     arrived_.clear();
+    echoed_.clear();
     open_ = true;
     return true;
 }
@@ -28,6 +29,15 @@ bool SimLinkPort::open(QString* reason) {
 std::int64_t SimLinkPort::write(const std::uint8_t* data, std::size_t count) {
     if (!open_)
         return -1;
+    if (echo_ && lineSpeed() > 0) {
+        const std::uint64_t step = 10'000'000u / lineSpeed();
+        std::uint64_t at = std::max(clock_.now() * 1000,
+                                    echoed_.empty() ? std::uint64_t{0} : echoed_.back().atMicros);
+        for (std::size_t i = 0; i < count; ++i) {
+            at += step;
+            echoed_.push_back({at, data[i]});
+        }
+    }
     if (!attached_ || !pathPresent_)
         return static_cast<std::int64_t>(count);
     device_.hostWrite(data, count, lineSpeed(), clock_.now());
@@ -49,6 +59,20 @@ void SimLinkPort::setPathPresent(bool present) {
 
 void SimLinkPort::deliverDue() {
     std::vector<nv7sim::ArrivedByte> sent = device_.hostReadTimed(lineSpeed(), clock_.now());
+    // The echo and the device's bytes, in the order they reach the port.
+    std::vector<nv7sim::ArrivedByte> echoed;
+    while (!echoed_.empty() && echoed_.front().atMicros <= clock_.now() * 1000) {
+        echoed.push_back(echoed_.front());
+        echoed_.pop_front();
+    }
+    if (!echoed.empty()) {
+        std::vector<nv7sim::ArrivedByte> merged(sent.size() + echoed.size());
+        std::merge(sent.begin(), sent.end(), echoed.begin(), echoed.end(), merged.begin(),
+                   [](const nv7sim::ArrivedByte& a, const nv7sim::ArrivedByte& b) {
+                       return a.atMicros < b.atMicros;
+                   });
+        sent = std::move(merged);
+    }
     if (attached_ && pathPresent_)
         line_.arrive(sent);
     if (open_ && (device_.lineDropped() || !pathPresent_)) {
@@ -67,6 +91,11 @@ void SimLinkPort::deliverDue() {
 
 std::optional<std::uint64_t> SimLinkPort::nextEventMs() const {
     std::optional<std::uint64_t> next = device_.nextOutputTime();
+    if (!echoed_.empty()) {
+        const std::uint64_t ms = (echoed_.front().atMicros + 999) / 1000;
+        if (!next || ms < *next)
+            next = ms;
+    }
     if (const auto handOver = line_.nextHandOverMicros()) {
         const std::uint64_t ms = (*handOver + 999) / 1000;
         if (!next || ms < *next)

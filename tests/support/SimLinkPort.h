@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,9 @@ class SimLinkPort : public nv7::SerialPort {
     // The adapter unplugged with the R/W: the device path is gone, an open
     // port fails as a pulled adapter's does, and it cannot be opened again.
     void setPathPresent(bool present);
+    // A line that echoes the host (an RS-485 adapter with its echo on): each
+    // byte written comes back as it crosses the wire, among the device's.
+    void setEcho(bool echo) { echo_ = echo; }
 
   private:
     std::uint32_t lineSpeed() const;
@@ -74,6 +78,8 @@ class SimLinkPort : public nv7::SerialPort {
     bool pathPresent_ = true;
     std::vector<std::uint8_t> arrived_;
     nv7sim::HostLine line_;
+    bool echo_ = false;
+    std::deque<nv7sim::ArrivedByte> echoed_;  // not yet due
 };
 
 // The message pump of a test: each pass delivers what the line has handed

@@ -63,6 +63,7 @@ SimulatedRw::SimulatedRw(const RwSetup& setup) {
     auto simPort = std::make_unique<SimLinkPort>(*device, clock);
     port = simPort.get();
     port->setLineShape(setup.line);
+    port->setEcho(setup.echo);
     pump = std::make_unique<SimLinkPump>(*port, clock);
     ui.pump = pump.get();
     ui.onPowerCycle = [this] { device->powerCycle(clock.now()); };

@@ -65,6 +65,7 @@ struct RwSetup {
     nv7sim::LineShape line{};             // how the host's adapter hands bytes over
     nv7::WireCapture* capture = nullptr;  // records the link and the log when given
     bool replySumFromAddress = false;     // the R/W sums its replies from the address byte
+    bool echo = false;                    // the line sends every byte written back
     // Gives the pump the controller runs on, made from the simulated link's
     // own; the given one when empty.
     std::function<nv7::MessagePump&(nv7::MessagePump&)> wrapPump{};

@@ -338,7 +338,8 @@ TEST(LangOption, BothProgramsTakeJaOrEnAndRefuseAnythingElse) {
         {{}, std::nullopt, false, {}},
         {{"--lang", "en"}, Language::English, false, {}},
         {{"--lang=ja"}, Language::Japanese, false, {}},
-        {{"--lang", "en", "--lang", "ja"}, Language::Japanese, false, {}},
+        {{"--lang", "en", "--lang", "ja"}, std::nullopt, true, {}},
+        {{"--lang=en", "--lang", "en"}, std::nullopt, true, {}},
         {{"--lang"}, std::nullopt, true, {}},
         {{"--lang="}, std::nullopt, true, {}},
         {{"--lang", "fr"}, std::nullopt, true, {}},
@@ -368,3 +369,20 @@ TEST(LangOption, BothProgramsTakeJaOrEnAndRefuseAnythingElse) {
 }
 
 }  // namespace
+
+// The window refuses a file given twice, as the command line refuses its
+// options; the early scan for the language (unknown options ignored) does not.
+TEST(WindowOptions, ACaptureFileGivenTwiceIsRefused) {
+    const QStringList twice[] = {
+        {"--capture", "a.cap", "--capture", "b.cap"},
+        {"--capture=a.cap", "--capture", "b.cap"},
+        {"--capture=a.cap", "--engineer", "--capture=a.cap"},
+    };
+    for (const QStringList& arguments : twice) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const nv7::WindowOptions refused = nv7::ParseWindowOptions(arguments);
+        EXPECT_EQ(refused.action, nv7::WindowOptions::Action::UsageError);
+        EXPECT_EQ(refused.error, QStringLiteral("--capture is given more than once"));
+        EXPECT_EQ(nv7::ParseWindowOptions(arguments, true).action, nv7::WindowOptions::Action::Run);
+    }
+}

@@ -4,7 +4,9 @@
 //          "Communication Protocol", and "RX13T Group User's Manual: Hardware"
 //          (R01UH0822EJ), section 31.10, of the same boot program generation.
 //   RX63x: "RX610 Group User's Manual: Hardware" (R01UH0032EJ), section 26.10
-//          "Boot Mode" of the RX63x/RX610 boot program generation.
+//          "Boot Mode" of the RX63x/RX610 boot program generation, and
+//          "RX63N Group, RX631 Group User's Manual: Hardware" (R01UH0041EJ),
+//          whose erasure block information has a two-byte size.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +66,7 @@ struct ReplyCase {
 };
 
 Bytes rx63xBlockList() {
-    Bytes reply = {0x36, 241, 30};
+    Bytes reply = {0x36, 0x00, 241, 30};
     for (const auto& block : nv7sim::eraseBlocksOf(Cpu::RX63T))
         reply = concat({reply, be32(block.start), be32(block.last())});
     return withSum(reply);
@@ -94,8 +96,8 @@ TEST(DocumentedReplies, InquiriesAnswerAsTheManualsDescribe) {
          false,
          {0x26},
          rx23xBlockInformation(120)},
-        {"R01UH0032EJ 26.10.5 (9) Erasure Block Information Inquiry: one-byte size, block "
-         "count, first and last address of every block",
+        {"R01UH0041EJ Erasure Block Information Inquiry: two-byte size 00F1h, block count, "
+         "first and last address of every block",
          Cpu::RX63T,
          true,
          {0x26},

@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"EchoSplitOverThreeReads",
                  {{0x30, 'N', 'V'}, {'7', 'P', 'R', 'O'}, {'G', '0', '1', 0x0D}},
                  {"RX 30 ** **", "RX ** ** ** **", "RX ** ** ** 0D"}},
+        // The whole frame sent back shows as it was sent, its SUM masked too.
+        MaskCase{"WholeFrameEcho",
+                 {{0x02, 0x00, 0x4E, 0x0A, 0x9B, 'N', 'V', '7', 'P'},
+                  {'R', 'O', 'G', '0', '1', 0x03, kProgModeFrame[15], 0x0D}},
+                 {"RX 02 00 4E 0A 9B ** ** ** **", "RX ** ** ** ** ** 03 ** 0D"}},
         // A start that is not completed stays as it came.
         MaskCase{"BrokenOffStart", {{0x30, 'N', 'V'}, {'7', 'X'}}, {"RX 30 4E 56", "RX 37 58"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -486,12 +491,66 @@ TEST(ParseCapture, NamesTheLineThatIsMalformed) {
         {"   0.000000 BREAK", "line 2: unknown event"},
         {"   0.000000", "line 2: no event after the time"},
     };
+    QTemporaryDir dir;
     for (const auto& c : cases) {
+        const QByteArray text =
+            QByteArray("# nv7 wire capture 1\n") + c.line + "\n   1.000000 TX 55";
         QString error;
-        EXPECT_FALSE(nv7::parseCapture(QByteArray("# nv7 wire capture 1\n") + c.line, &error))
-            << c.line;
+        EXPECT_FALSE(nv7::parseCapture(text, &error)) << c.line;
         EXPECT_EQ(error, QLatin1String(c.error)) << c.line;
+
+        QFile file(dir.filePath(QStringLiteral("bad.capture")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        file.write(text);
+        file.seek(0);
+        int taken = 0;
+        error.clear();
+        EXPECT_FALSE(nv7::readCapture(
+            file, [&taken](const CaptureEvent&) { ++taken; }, &error));
+        EXPECT_EQ(error, QLatin1String(c.error)) << c.line;
+        EXPECT_EQ(taken, 0) << "nothing after the malformed line";
     }
+}
+
+// A file is read a line at a time into the same events as the text whole:
+// line numbers counted over comments and empty lines, CR LF line ends, a last
+// line without its line end.
+TEST(ParseCapture, AFileReadALineAtATimeGivesTheSameEvents) {
+    const QByteArray text =
+        "# nv7 wire capture 1\r\n# nv7update-cli find\r\n\r\n"
+        "   0.000100 OPEN COM9 19200 8N1 none\r\n"
+        "   0.100000 TX 02 00 4E 0A 9B ** ** 03 ** 0D\n"
+        "   0.130000 RX 02 00 30 01 9B 03 D1 0D\n"
+        "   0.140000 LOG ACK Recieve  \n"
+        "   0.200000 SPEED 115200";
+    QString error;
+    const auto whole = nv7::parseCapture(text, &error);
+    ASSERT_TRUE(whole) << error.toStdString();
+    ASSERT_EQ(whole->size(), 5u);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("run.capture")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(text);
+    file.seek(0);
+    std::vector<CaptureEvent> read;
+    ASSERT_TRUE(nv7::readCapture(
+        file, [&read](const CaptureEvent& event) { read.push_back(event); }, &error))
+        << error.toStdString();
+    ASSERT_EQ(read.size(), whole->size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].lineNumber, (*whole)[i].lineNumber);
+        EXPECT_EQ(read[i].kind, (*whole)[i].kind);
+        EXPECT_EQ(read[i].micros, (*whole)[i].micros);
+        EXPECT_EQ(read[i].bytes, (*whole)[i].bytes);
+        EXPECT_EQ(read[i].masked, (*whole)[i].masked);
+        EXPECT_EQ(read[i].baudRate, (*whole)[i].baudRate);
+        EXPECT_EQ(read[i].text, (*whole)[i].text);
+    }
+    EXPECT_EQ(read[0].lineNumber, 4);
+    EXPECT_EQ(read[3].text, QStringLiteral("ACK Recieve  "));
+    EXPECT_EQ(read[4].baudRate, 115200);
 }
 
 }  // namespace
