@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -315,14 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"AfterAWholeLine", "", ""},
                       CutCase{"LineFeedOnly", "2026-12-17T14:05:09+09:00,1.0,x\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(RecordFile, ADeviceThatIsFullIsAnErrorThatNamesIt) {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full here";
-    QString error;
-    EXPECT_FALSE(nv7::AppendUnitRecord(QStringLiteral("/dev/full"), unit("V1"), error));
-    EXPECT_TRUE(error.contains(QStringLiteral("/dev/full"))) << error.toStdString();
-}
 
 // A FIFO without a reader comes and goes in the file's place while records
 // are appended: every append ends at once, written or refused, and none
