@@ -76,10 +76,13 @@ class WindowUnitRecorder final : public UnitRecorder {
     WindowUnitRecorder(QString path, MessageBox& box) : path_(std::move(path)), box_(box) {}
     void Record(const UnitRecord& record) override {
         QString error;
-        if (!AppendUnitRecord(path_, record, error))
+        QString note;
+        if (!AppendUnitRecord(path_, record, error, &note))
             box_.showMessage(
                 QCoreApplication::translate("RunUpdate", "記録ファイルに書き込めませんでした。\n%1")
                     .arg(error));
+        else if (!note.isEmpty())
+            box_.showMessage(note);
     }
 
   private:

@@ -301,11 +301,14 @@ class ConsoleUnitRecorder final : public nv7::UnitRecorder {
     void Record(const nv7::UnitRecord& record) override {
         const QString path = options_.record.isEmpty() ? nv7::DefaultRecordFile() : options_.record;
         QString error;
-        if (!nv7::AppendUnitRecord(path, record, error)) {
+        QString note;
+        if (!nv7::AppendUnitRecord(path, record, error, &note)) {
             failed = true;
             printError(QCoreApplication::translate("UpdateCommand",
                                                    "nv7update-cli: 記録を書き込めません: %1")
                            .arg(error));
+        } else if (!note.isEmpty()) {
+            printError(QStringLiteral("nv7update-cli: ") + note);
         }
         if (options_.json)
             printLine(QString::fromUtf8(nv7::UnitRecordJson(record)));

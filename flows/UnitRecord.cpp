@@ -28,6 +28,16 @@ QString crcText(std::uint16_t crc) {
     return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// A spreadsheet runs a cell that starts with one of these as a formula; the
+// model and version texts come from the R/W and the image's name from a file,
+// so anything may be in them. A leading apostrophe makes the cell text.
+QString asSpreadsheetText(const QString& value) {
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (value.isEmpty() || !formulaStarts.contains(value.front()))
+        return value;
+    return QLatin1Char('\'') + value;
+}
+
 }  // namespace
 
 QStringList UnitRecordKeys() {
@@ -146,7 +156,10 @@ QByteArray UnitRecordCsvHead() {
 }
 
 QByteArray UnitRecordCsvLine(const UnitRecord& record) {
-    return CsvLine(UnitRecordValues(record));
+    QStringList values = UnitRecordValues(record);
+    for (QString& value : values)
+        value = asSpreadsheetText(value);
+    return CsvLine(values);
 }
 
 QByteArray UnitRecordJson(const UnitRecord& record) {
@@ -160,10 +173,11 @@ QByteArray UnitRecordJson(const UnitRecord& record) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool AppendUnitRecord(const QString& path, const UnitRecord& record, QString& error) {
+bool AppendUnitRecord(const QString& path, const UnitRecord& record, QString& error,
+                      QString* note) {
     // The default file's folder does not exist before the first unit.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return appendRecord(path, UnitRecordCsvHead(), UnitRecordCsvLine(record), error);
+    return appendRecord(path, UnitRecordCsvHead(), UnitRecordCsvLine(record), error, note);
 }
 
 }  // namespace nv7

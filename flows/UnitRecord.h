@@ -68,13 +68,19 @@ QString FailureClassName(FailureClass failClass);
 QByteArray CsvLine(const QStringList& values);
 // The byte-order mark and the header line that start a record file.
 QByteArray UnitRecordCsvHead();
+// A value that a spreadsheet would run as a formula (one starting with "=",
+// "+", "-", "@", a tab or a carriage return) gets a leading apostrophe.
 QByteArray UnitRecordCsvLine(const UnitRecord& record);
-// The record as one compact JSON object, without a line end.
+// The record as one compact JSON object, without a line end; values as they
+// came.
 QByteArray UnitRecordJson(const UnitRecord& record);
 
 // Appends the record to the CSV file, head first when the file is new or
-// empty. False, with the reason, when it could not be written.
-bool AppendUnitRecord(const QString& path, const UnitRecord& record, QString& error);
+// empty. False, with the reason, when it could not be written; a write cut
+// short is taken back. note, when given, says when the file ended in a cut
+// line and the record was started on a line of its own.
+bool AppendUnitRecord(const QString& path, const UnitRecord& record, QString& error,
+                      QString* note = nullptr);
 
 // Receives the record of an update before its verdict is shown.
 class UnitRecorder {

@@ -42,12 +42,16 @@ void closeDescriptor(int fd);
 // Appends one record to a file of records that other processes (one per
 // port) may append to at the same time: a regular file, or a new one, opened
 // for appending and locked while written; a character device or a FIFO with
-// a reader is written in place. head goes first when the file is empty. What
-// is added goes out in one write and reaches the disk (fsync) before this
-// returns, so a crash or a power cut leaves whole lines. False, with a reason
-// naming the file, when refused or not written.
+// a reader is written in place. The path is opened without waiting and judged
+// by what was opened. head goes first when the file is empty. What is added
+// goes out in one write and reaches the disk (fsync) before this returns, so
+// a crash or a power cut leaves whole lines. A write that fails part way (a
+// full disk) is taken back, so the file ends with its last whole line; a file
+// that ends in a cut line all the same gets the record on a line of its own,
+// and note (when given) says so. False, with a reason naming the file and
+// what became of it, when refused or not written.
 bool appendRecord(const QString& path, const QByteArray& head, const QByteArray& line,
-                  QString& error);
+                  QString& error, QString* note = nullptr);
 
 constexpr int kWriteStallMs = 5000;
 

@@ -233,22 +233,52 @@ namespace {
 
 // Opens the file a growing file or a record goes into: a regular file (or
 // none yet) with fileFlags, anything else in place or not at all. inPlace
-// tells which; why holds the reason of a failure.
+// tells which; why holds the reason of a failure. The path is opened without
+// waiting and judged by what was opened, never by a look before: a FIFO put
+// in place of the file in between would otherwise hold the open for ever.
 int openWriteTarget(const QString& target, int fileFlags, bool& inPlace, QString& why) {
-    struct stat status {};
     inPlace = false;
-    if (::stat(QFile::encodeName(target).constData(), &status) != 0 ||
-        wayFor(status.st_mode, why) == WriteWay::Replace) {
-        const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | fileFlags, 0666);
-        if (fd < 0)
-            why = systemReason();
-        return fd;
-    }
-    if (!why.isEmpty())
+    const QByteArray name = QFile::encodeName(target);
+    // Truncated only once it is known to be a regular file.
+    const int fd = ::open(
+        name.constData(),
+        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (fileFlags & ~O_TRUNC), 0666);
+    if (fd < 0) {
+        const int openError = errno;
+        // Only for the reason's words: a folder or a socket says what it is.
+        struct stat status {};
+        const bool seen = ::stat(name.constData(), &status) == 0;
+        if (seen && wayFor(status.st_mode, why) == WriteWay::Refused)
+            return -1;
+        why = seen && S_ISFIFO(status.st_mode) && openError == ENXIO
+                  ? QCoreApplication::translate("RegularFile", "読み手のいないパイプ（FIFO）です")
+                  : QString::fromLocal8Bit(std::strerror(openError));
         return -1;
-    inPlace = true;
-    return openInPlace(target, why);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        why = systemReason();
+        ::close(fd);
+        return -1;
+    }
+    switch (wayFor(status.st_mode, why)) {
+        case WriteWay::Refused:
+            ::close(fd);
+            return -1;
+        case WriteWay::InPlace:
+            inPlace = true;
+            return fd;
+        case WriteWay::Replace:
+            break;
+    }
+    if ((fileFlags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+        why = systemReason();
+        ::close(fd);
+        return -1;
+    }
+    // Writes to a regular file never wait; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -311,33 +341,80 @@ bool lockWithin(int fd, int ms, QString& why) {
     }
 }
 
+// What has to go before a record so that it starts a line of its own: nothing
+// when the file ends with a whole line, else the rest of a line end. The file
+// is read through a descriptor of its own (the record's is write-only), and
+// only when that is the file the record goes into.
+QByteArray lineEndBefore(const QString& target, const struct stat& file) {
+    const int fd =
+        ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    struct stat status {};
+    char last = '\n';
+    if (::fstat(fd, &status) != 0 || status.st_dev != file.st_dev || status.st_ino != file.st_ino ||
+        ::pread(fd, &last, 1, file.st_size - 1) != 1)
+        last = '\n';
+    ::close(fd);
+    if (last == '\n')
+        return QByteArray();
+    return last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 }  // namespace
 
 bool appendRecord(const QString& path, const QByteArray& head, const QByteArray& line,
-                  QString& error) {
+                  QString& error, QString* note) {
+    const QString target = finalTarget(path);
     QString why;
     bool inPlace = false;
-    const int fd = openWriteTarget(finalTarget(path), O_APPEND, inPlace, why);
-    struct stat status {};
+    const int fd = openWriteTarget(target, O_APPEND, inPlace, why);
     if (fd < 0) {
         error = writeRefusal(path, why);
         return false;
     }
     // Another station process may be adding its unit; the lock keeps the
     // head single and every line whole. It goes with the descriptor.
-    bool written = ::fstat(fd, &status) == 0;
-    if (written && S_ISREG(status.st_mode)) {
+    struct stat status {};
+    bool written = true;
+    if (!inPlace) {
         written = lockWithin(fd, kWriteStallMs, why) && ::fstat(fd, &status) == 0;
         if (!written && why.isEmpty())
             why = systemReason();
     }
-    const QByteArray bytes =
-        written && S_ISREG(status.st_mode) && status.st_size == 0 ? head + line : line;
+    QByteArray bytes = line;
+    if (written && !inPlace && status.st_size == 0) {
+        bytes = head + line;
+    } else if (written && !inPlace) {
+        // A line cut by an earlier write that failed and could not be taken
+        // back, or by another program, must not swallow this record.
+        const QByteArray lineEnd = lineEndBefore(target, status);
+        if (!lineEnd.isEmpty() && note)
+            *note = QCoreApplication::translate(
+                        "RegularFile",
+                        "%1 の最後の行が途中で切れていました。記録は新しい行から書き込みました")
+                        .arg(path);
+        bytes = lineEnd + line;
+    }
+    const bool started = written;
     if (written)
         written = writeAll(fd, bytes, why);
-    if (written && S_ISREG(status.st_mode) && ::fsync(fd) != 0) {
+    if (written && !inPlace && ::fsync(fd) != 0) {
         why = systemReason();
         written = false;
+    }
+    // A write that a full disk cut short is taken back, so the file still
+    // ends with a whole line; the lock is still held.
+    if (started && !written && !inPlace) {
+        const bool rolledBack = ::ftruncate(fd, status.st_size) == 0 && ::fsync(fd) == 0;
+        why = rolledBack ? QCoreApplication::translate(
+                               "RegularFile",
+                               "%1（書きかけの行は取り除き、ファイルは最後の完全な行で終わります）")
+                               .arg(why)
+                         : QCoreApplication::translate(
+                               "RegularFile",
+                               "%1（途中で切れた行が残っています。次の記録は新しい行から始めます）")
+                               .arg(why);
     }
     ::close(fd);
     if (!written)

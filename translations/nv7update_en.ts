@@ -592,6 +592,18 @@
         <source>読み手のいないパイプ（FIFO）です</source>
         <translation>it is a pipe (FIFO) with no reader</translation>
     </message>
+    <message>
+        <source>%1 の最後の行が途中で切れていました。記録は新しい行から書き込みました</source>
+        <translation>the last line of %1 was cut off; the record was written on a line of its own</translation>
+    </message>
+    <message>
+        <source>%1（書きかけの行は取り除き、ファイルは最後の完全な行で終わります）</source>
+        <translation>%1 (the part written was taken back: the file ends with its last whole line)</translation>
+    </message>
+    <message>
+        <source>%1（途中で切れた行が残っています。次の記録は新しい行から始めます）</source>
+        <translation>%1 (a cut line remains: the next record starts on a line of its own)</translation>
+    </message>
 </context>
 <context>
     <name>RepeatMode</name>

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -479,6 +480,34 @@ TEST(CliUpdate, ARecordThatCannotBeWrittenFailsTheRunAndTheVerdictStays) {
     EXPECT_EQ(object.value("failure_class").toString(), QStringLiteral("id_check"));
     EXPECT_EQ(object.value("failed_step").toString(), QStringLiteral("id_check"));
     EXPECT_EQ(object.value("image").toString(), QStringLiteral("embedded"));
+}
+
+// The record file ends in a line that a full disk or another program cut
+// off: the unit's record starts on a line of its own, and the run says so
+// without failing for it.
+TEST(CliUpdate, ARecordAfterACutLineStartsALineOfItsOwn) {
+    QTemporaryDir dir;
+    const QString records = dir.filePath(QStringLiteral("units.csv"));
+    const QByteArray cut = "2026-12-17T14:05:09+09:00,93.4,line";
+    QFile file(records);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xEF\xBB\xBFheader\r\n") + cut);
+    file.close();
+    Simulator simulator(dir, {"--fault", "error:boot-60:0:11"});
+    ASSERT_TRUE(simulator.ready());
+    const CliRun run =
+        runCli(simulator.link(), {QStringLiteral("update"), QStringLiteral("--port"), kPort,
+                                  QStringLiteral("--yes"), QStringLiteral("--record"), records});
+    EXPECT_EQ(run.exitCode, 1);  // the unit's NG, nothing more
+    EXPECT_TRUE(run.err.contains(records)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("記録を書き込めません"))) << run.err.toStdString();
+    const QList<QByteArray> rows = nv7test::readFileBytes(records).split('\n');
+    ASSERT_EQ(rows.size(), 4) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows[1], cut + "\r");
+    const QString start = QString::fromUtf8(rows[2].left(rows[2].indexOf(',')));
+    EXPECT_TRUE(QDateTime::fromString(start, Qt::ISODate).isValid()) << rows[2].toStdString();
+    EXPECT_TRUE(rows[2].contains(",NG,id_check,id_check,")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].isEmpty());
 }
 
 // The adapter is pulled in the middle of programming: nv7sim closes the

@@ -1,12 +1,24 @@
 // The record of a unit as CSV and JSON, and its file: values that need
-// quoting, the head of a new file, appending to an old one.
+// quoting or would run as a formula, the head of a new file, appending to an
+// old one, a write that the disk cuts short, a FIFO swapped in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
 
 #include "flows/UnitRecord.h"
 
@@ -139,6 +151,210 @@ TEST(UnitRecord, AFileThatCannotBeWrittenIsAnErrorThatNamesIt) {
     // A folder in the file's place.
     EXPECT_FALSE(nv7::AppendUnitRecord(dir.path(), sampleRecord(), error));
     EXPECT_TRUE(error.contains(dir.path())) << error.toStdString();
+}
+
+struct FormulaCase {
+    const char* name;
+    QString value;
+    QByteArray field;  // as the CSV line has it
+};
+
+void PrintTo(const FormulaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutsideText : public ::testing::TestWithParam<FormulaCase> {};
+
+// The model's text as the R/W sent it, between the boot bit rate and the
+// version before in the line; the JSON keeps it as it came.
+TEST_P(OutsideText, RunsAsNoFormulaInTheCsvAndStaysRawInTheJson) {
+    const FormulaCase& c = GetParam();
+    nv7::UnitRecord record = sampleRecord();
+    record.modelBefore = c.value;
+    EXPECT_TRUE(nv7::UnitRecordCsvLine(record).contains(",115200," + c.field + ",K505V1.00,"))
+        << nv7::UnitRecordCsvLine(record).toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(nv7::UnitRecordJson(record)).object();
+    EXPECT_EQ(object.value("model_before").toString(), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OutsideText,
+    ::testing::Values(FormulaCase{"Equals", QStringLiteral("=1+2"), "'=1+2"},
+                      FormulaCase{"Plus", QStringLiteral("+81 3"), "'+81 3"},
+                      FormulaCase{"Minus", QStringLiteral("-2+3"), "'-2+3"},
+                      FormulaCase{"At", QStringLiteral("@SUM(A1)"), "'@SUM(A1)"},
+                      FormulaCase{"Tab", QStringLiteral("\t=1"), "'\t=1"},
+                      FormulaCase{"CarriageReturn", QStringLiteral("\r=1"), "\"'\r=1\""},
+                      FormulaCase{"QuotedToo", QStringLiteral("=HYPERLINK(\"h\",\"a,b\")"),
+                                  "\"'=HYPERLINK(\"\"h\"\",\"\"a,b\"\")\""},
+                      FormulaCase{"SignInside", QStringLiteral("K505-1+2"), "K505-1+2"},
+                      FormulaCase{"Empty", QString(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnitRecord, EveryTextFromOutsideIsNeutralised) {
+    nv7::UnitRecord record = sampleRecord();
+    record.modelBefore = QStringLiteral("=A");
+    record.versionBefore = QStringLiteral("+B");
+    record.versionAfter = QStringLiteral("-C");
+    record.image = QStringLiteral("@D.HEX");
+    EXPECT_TRUE(nv7::UnitRecordCsvLine(record).contains(",'=A,'+B,'-C,'@D.HEX,0A1F,"))
+        << nv7::UnitRecordCsvLine(record).toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(nv7::UnitRecordJson(record)).object();
+    EXPECT_EQ(object.value("model_before").toString(), QStringLiteral("=A"));
+    EXPECT_EQ(object.value("rom_version_before").toString(), QStringLiteral("+B"));
+    EXPECT_EQ(object.value("rom_version_after").toString(), QStringLiteral("-C"));
+    EXPECT_EQ(object.value("image").toString(), QStringLiteral("@D.HEX"));
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecordFile : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void write(const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static nv7::UnitRecord unit(const char* version) {
+        nv7::UnitRecord record = sampleRecord();
+        record.versionAfter = QString::fromLatin1(version);
+        return record;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    const QByteArray head = nv7::UnitRecordCsvHead();
+};
+
+// A file system with little room left: the file may grow only so far, and
+// a write past that ends short with EFBIG, as on a full disk.
+class SizeLimit {
+  public:
+    explicit SizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST_F(RecordFile, AWriteCutShortIsTakenBackAndTheNextRecordIsWhole) {
+    QString error;
+    ASSERT_TRUE(nv7::AppendUnitRecord(path, unit("V1"), error)) << error.toStdString();
+    const QByteArray before = contentOf(path);
+    {
+        const SizeLimit limit(static_cast<rlim_t>(before.size()) + 20);
+        EXPECT_FALSE(nv7::AppendUnitRecord(path, unit("V2"), error));
+    }
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("最後の完全な行"))) << error.toStdString();
+    EXPECT_EQ(contentOf(path), before);
+
+    QString note;
+    ASSERT_TRUE(nv7::AppendUnitRecord(path, unit("V3"), error, &note)) << error.toStdString();
+    EXPECT_EQ(contentOf(path), before + nv7::UnitRecordCsvLine(unit("V3")));
+    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+}
+
+TEST_F(RecordFile, AHeadCutShortLeavesAnEmptyFileThatGetsItsHeadAgain) {
+    QString error;
+    {
+        const SizeLimit limit(5);
+        EXPECT_FALSE(nv7::AppendUnitRecord(path, unit("V1"), error));
+    }
+    EXPECT_EQ(contentOf(path), QByteArray());
+    ASSERT_TRUE(nv7::AppendUnitRecord(path, unit("V2"), error)) << error.toStdString();
+    EXPECT_EQ(contentOf(path), head + nv7::UnitRecordCsvLine(unit("V2")));
+}
+
+struct CutCase {
+    const char* name;
+    QByteArray tail;       // what the file ends with after its whole lines
+    QByteArray separator;  // what has to come before the next record
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordAfterACutLine : public RecordFile, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(RecordAfterACutLine, StartsOnALineOfItsOwnAndSaysSo) {
+    const CutCase& c = GetParam();
+    const QByteArray old = head + nv7::UnitRecordCsvLine(unit("V1")) + c.tail;
+    write(old);
+    QString error;
+    QString note;
+    ASSERT_TRUE(nv7::AppendUnitRecord(path, unit("V2"), error, &note)) << error.toStdString();
+    EXPECT_EQ(contentOf(path), old + c.separator + nv7::UnitRecordCsvLine(unit("V2")));
+    if (c.separator.isEmpty()) {
+        EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    } else {
+        EXPECT_TRUE(note.contains(path)) << note.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, RecordAfterACutLine,
+    ::testing::Values(CutCase{"InAField", "2026-12-17T14:05:09+09:00,93.4,li", "\r\n"},
+                      CutCase{"BeforeTheLineFeed", "2026-12-17T14:05:09+09:00,1.0,x\r", "\n"},
+                      CutCase{"AfterAWholeLine", "", ""},
+                      CutCase{"LineFeedOnly", "2026-12-17T14:05:09+09:00,1.0,x\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO without a reader comes and goes in the file's place while records
+// are appended: every append ends at once, written or refused, and none
+// waits for a reader that never comes.
+TEST_F(RecordFile, AFifoSwappedInNeverHoldsTheAppend) {
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray target = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            std::rename(fifo.constData(), target.constData());
+            std::rename(target.constData(), fifo.constData());
+        }
+    });
+    std::future<int> appends = std::async(std::launch::async, [&] {
+        int written = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (!stop && clock.elapsed() < 1500) {
+            QString error;
+            written += nv7::AppendUnitRecord(path, unit("V1"), error) ? 1 : 0;
+        }
+        return written;
+    });
+    const bool ended = appends.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    if (!ended) {
+        // Lets the held append go: the FIFO, wherever it is now, gets a reader.
+        for (const QByteArray& name : {fifo, target}) {
+            const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+            if (reader >= 0) {
+                appends.wait_for(std::chrono::seconds(1));
+                ::close(reader);
+            }
+        }
+    }
+    EXPECT_TRUE(ended) << "an append waited for a reader of the FIFO";
+    appends.wait();
 }
 
 }  // namespace
