@@ -68,6 +68,12 @@ class UpdateSequence {
     bool OpenConfiguredPort();
     bool AccessSettingsReady();
 
+    // Runs one part of the update; the operator's break-off ends the part
+    // as a failure of it would end it.
+    template <typename Steps>
+    void Part(Steps steps);
+    void Begin();
+    void Prepare();
     void PrepareNormal();
     void PrepareRewriteWithIfb();
     bool BoardUartWithRetry(std::uint8_t mode);
@@ -104,6 +110,8 @@ class UpdateSequence {
     std::int32_t linkSpeed_ = 0;  // the port speed at which the R/W's firmware answers
     QString accessFile_;          // where the codes of this run came from
     bool codeRefused_ = false;    // the R/W refused the program-mode code or an ID code
+    bool brokenOff_ = false;      // the operator broke the update off
+    bool bootEntered_ = false;    // the program-mode request went out, or none was needed
 };
 
 }  // namespace nv7
