@@ -1,7 +1,6 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <optional>
 #include <variant>
@@ -338,8 +337,7 @@ bool runSequence(LinkSession& session, const UpdateOptions& options) {
     if (!options.powerCycle.command.isEmpty())
         sequence.SetPowerSwitch(&powerSwitch);
     ConsoleUnitRecorder recorder(options);
-    sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
-                                                            : QFileInfo(options.image).fileName());
+    sequence.SetRecorder(&recorder);
     const bool ok = sequence.RunUpdate();
     return ok && !recorder.failed;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "flows/ImageInUse.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
 #include "platform/PortNames.h"
@@ -505,8 +506,9 @@ void UpdateSequence::StartRecord() {
         record_.modelBefore = ShownText(cont_.ModelName.data()).trimmed();
         record_.versionBefore = ShownText(cont_.RomVersion.data());
     }
-    record_.image = image_;
-    record_.imageCrc = cont_.RomImageCrc();
+    const ImageInUse image = DescribeRomImage(cont_);
+    record_.image = image.RecordName();
+    record_.imageCrc = image.crc;
     record_.toolVersion = ProductVersion();
 }
 

@@ -43,11 +43,8 @@ class UpdateSequence {
     // in place of the operator's prompt; borrowed, may be null (the prompt).
     void SetPowerSwitch(PowerSwitch* powerSwitch) { powerSwitch_ = powerSwitch; }
     // Receives the record of every update that starts, before its verdict
-    // shows; borrowed, may be null. image: "embedded" or the file's name.
-    void SetRecorder(UnitRecorder* recorder, const QString& image) {
-        recorder_ = recorder;
-        image_ = image;
-    }
+    // shows; borrowed, may be null. The record names the controller's image.
+    void SetRecorder(UnitRecorder* recorder) { recorder_ = recorder; }
 
     // The fixed pauses of what follows the boot-mode steps in a normal run
     // (restart, reopen, speed restore, version query); the operator's power
@@ -99,7 +96,6 @@ class UpdateSequence {
     UpdateRunState& state_;
     PowerSwitch* powerSwitch_ = nullptr;
     UnitRecorder* recorder_ = nullptr;
-    QString image_;
     UnitRecord record_;
     std::uint32_t startTick_ = 0;
     QString failedStep_;

@@ -202,7 +202,7 @@ struct ConsoleRun {
         EXPECT_TRUE(rw.SearchAndEvaluate());
         transcript.text.clear();
         nv7::UpdateSequence sequence(*rw.cont, transcript.console, ui, rw.settings, rw.state);
-        sequence.SetRecorder(recorder, QStringLiteral("embedded"));
+        sequence.SetRecorder(recorder);
         return sequence.RunUpdate();
     }
     static bool isProgressLine(const QString& line) {
