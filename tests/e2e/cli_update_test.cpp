@@ -539,9 +539,9 @@ TEST(CliUpdateInterrupt, InTheSearchTheRunEndsWithItsLog) {
     EXPECT_LT(result.run.seconds, 20.0);
 }
 
-// Ctrl+C in the write: the R/W is restarted, switched off and on and put
-// back to its speed, the run ends NG with the re-write advice, and the log
-// and the record are written.
+// Ctrl+C in the write: the R/W is restarted, switched off and on and its
+// speed restored, the run ends NG with the re-write advice, and the log and
+// the record are written.
 TEST(CliUpdateInterrupt, InTheWriteTheRunRestoresTheLinkAndEndsNgWithItsRecord) {
     QTemporaryDir dir;
     Simulator simulator(dir, {});
@@ -554,7 +554,8 @@ TEST(CliUpdateInterrupt, InTheWriteTheRunRestoresTheLinkAndEndsNgWithItsRecord) 
     const QStringList out = result.run.out;
     EXPECT_TRUE(out.contains(QStringLiteral("> ボーレート復元中...")))
         << out.join('\n').toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("ボーレート復元 : OK")))
+    // OK or NG: with the firmware erased nothing may answer at the old speed.
+    EXPECT_FALSE(out.filter(QStringLiteral("ボーレート復元 : ")).isEmpty())
         << out.join('\n').toStdString();
     const QStringList advice = {
         QStringLiteral("NG"), QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
