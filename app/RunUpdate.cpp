@@ -1,7 +1,6 @@
 // The update command of the main window: the one update sequence, shown
 // through the window's result window, prompt and sounds.
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 
 #include "app/SDIMAIN.h"
@@ -169,8 +168,7 @@ bool TRXProgAppForm::RunUpdate(bool keepResult) {
     if (!Station.powerCycle.command.isEmpty())
         sequence.SetPowerSwitch(&powerSwitch);
     WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);
-    sequence.SetRecorder(&recorder, DropFileName.isEmpty() ? QStringLiteral("embedded")
-                                                           : QFileInfo(DropFileName).fileName());
+    sequence.SetRecorder(&recorder);
     const bool ok = sequence.RunUpdate();
     FailClass = state.FailClass;
     SavedBaudRate = state.SavedBaudRate;

@@ -21,6 +21,7 @@
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Fonts.h"
 #include "dialogs/Popform.h"
+#include "flows/ImageInUse.h"
 #include "flows/UpdateSequence.h"
 #include "image/EmbeddedImage.h"
 #include "platform/Clock.h"
@@ -332,7 +333,6 @@ void TRXProgAppForm::LoadEmbeddedImage() {
     QString error;
     if (readEmbeddedImage(bytes, error)) {
         controller_->CopyRomImage(bytes);
-        embeddedVersion_ = ImageRomVersion(bytes);
     } else
         WriteLog(error, true);
 }
@@ -621,7 +621,6 @@ void TRXProgAppForm::LoadDroppedFile(const QString& path) {
     }
     // What the next update writes, so the operator can check it against the
     // release notes. A failed load leaves nothing to write.
-    imageFile_ = path;
     if (loaded) {
         WriteLog(tr("ファイル: %1  データ: %2 バイト  CRC: %3")
                      .arg(QFileInfo(path).fileName())
@@ -634,12 +633,14 @@ void TRXProgAppForm::LoadDroppedFile(const QString& path) {
 QString TRXProgAppForm::ImageDescription() {
     if (!controller_)
         return QString();
-    const QString crc = CheckValueText(controller_->RomImageCrc());
-    if (!imageFile_.isEmpty())
-        return tr("書込データ: %1  CRC: %2").arg(QFileInfo(imageFile_).fileName(), crc);
-    if (embeddedVersion_.isEmpty())
+    // The record of the update names the same image.
+    const ImageInUse image = DescribeRomImage(*controller_);
+    const QString crc = CheckValueText(image.crc);
+    if (!image.file.isEmpty())
+        return tr("書込データ: %1  CRC: %2").arg(image.file, crc);
+    if (image.version.isEmpty())
         return tr("書込データ: 内蔵ファームウェア  CRC: %1").arg(crc);
-    return tr("書込データ: 内蔵ファームウェア %1  CRC: %2").arg(embeddedVersion_, crc);
+    return tr("書込データ: 内蔵ファームウェア %1  CRC: %2").arg(image.version, crc);
 }
 
 // ---- commands ----------------------------------------------------------------------

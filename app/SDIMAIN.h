@@ -245,8 +245,6 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // The hidden menus' items run on the controller; they live and die with it.
     std::unique_ptr<MenuSession> settingsItems_;
     std::unique_ptr<MenuSession> engineeringItems_;
-    QString embeddedVersion_;
-    QString imageFile_;  // the loaded file; empty: the embedded firmware
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;

@@ -31,18 +31,16 @@ void BreakablePump::breakOff() {
     inner_.wake();
 }
 
-// Once only: the update's close that follows pumps too.
 void BreakablePump::throwIfBrokenOff() {
-    if (!asked_ || thrown_)
+    if (!asked_)
         return;
-    thrown_ = true;
-    throw UpdateBrokenOff();
+    asked_ = false;
+    throw nv7::UpdateBrokenOff();
 }
 
-void breakOffUpdate(BreakablePump& pump, nv7::UpdateRunState& state) {
+void breakOffUpdate(BreakablePump& pump) {
     printError(QCoreApplication::translate("ConsoleUpdateUi",
                                            "nv7update-cli: interrupted: the update is broken off"));
-    state.FailClass = nv7::FailureClass::Write;
     pump.breakOff();
 }
 

@@ -21,15 +21,11 @@ class PowerCycleUnanswered : public std::runtime_error {
     PowerCycleUnanswered() : std::runtime_error("power-cycle prompt unanswered") {}
 };
 
-// Thrown out of the pump when the operator breaks the update off. It is no
-// std::exception: the controller's guards, which end a search or a command on
-// those, let it through to the update's own guard, which ends the run NG.
-struct UpdateBrokenOff {};
-
 // The session's message pump, which can break off what runs on it: after
-// breakOff() the next return from the pump throws UpdateBrokenOff, once.
-// The throw comes after the events have run, so it never crosses Qt's event
-// loop.
+// breakOff() the next return from the pump throws nv7::UpdateBrokenOff, once
+// for each breakOff(), so a second interrupt breaks off the restore that
+// follows the first. The throw comes after the events have run, so it never
+// crosses Qt's event loop.
 class BreakablePump final : public nv7::MessagePump {
   public:
     explicit BreakablePump(nv7::MessagePump& inner) : inner_(inner) {}
@@ -47,13 +43,11 @@ class BreakablePump final : public nv7::MessagePump {
 
     nv7::MessagePump& inner_;
     bool asked_ = false;
-    bool thrown_ = false;
 };
 
-// The operator's interrupt during an update: says so, and breaks the update
-// off with the failure class of a write broken off. The R/W may be part
-// written by then, so the advice is that of the re-write mode.
-void breakOffUpdate(BreakablePump& pump, nv7::UpdateRunState& state);
+// The operator's interrupt during an update: says so, and breaks off what
+// runs on the pump (the search, a part of the update sequence).
+void breakOffUpdate(BreakablePump& pump);
 
 // The windows around the update, on a console: the result window's texts as
 // step lines, the verdict as a line of its own, the power-cycle prompt on

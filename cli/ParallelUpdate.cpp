@@ -19,8 +19,10 @@ namespace {
 
 // A full update over a slow line takes minutes; no run is let go on for ever.
 constexpr int kRunLimitMs = 60 * 60 * 1000;
-// How long a run may take to end after SIGTERM before it is killed.
-constexpr int kTerminateGraceMs = 5000;
+// How long a run may take to end after SIGTERM before it is killed: one
+// broken off in the boot mode first restores the link, whose fixed pauses
+// alone take 12 s.
+constexpr int kTerminateGraceMs = 30000;
 
 struct PortRun {
     QString portName;

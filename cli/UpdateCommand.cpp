@@ -1,7 +1,6 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <optional>
 #include <variant>
@@ -65,9 +64,12 @@ const char kUpdateUsage[] =
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
-    "Interrupting an update on one port (Ctrl+C, SIGTERM) once it has started\n"
-    "breaks it off: the port is closed, the run ends NG with the advice of the\n"
-    "re-write mode, --log still saves the log, and the exit status is 1.\n"
+    "Interrupting an update on one port (Ctrl+C, SIGTERM) breaks off what runs:\n"
+    "the search ends the run; a step of the update ends as its failure would, and\n"
+    "the run goes on to restore the link and ends NG with the advice (that of the\n"
+    "re-write mode once the R/W has left its firmware) and the record (failed\n"
+    "step broken_off); a second interrupt breaks off the restore. --log still\n"
+    "saves the log, and the exit status is 1.\n"
     "\n"
     "Several ports (each at most once, --yes or --power-cycle-command required): one nv7update-cli "
     "per port\n"
@@ -285,6 +287,13 @@ int runUpdateCommand(const QStringList& arguments) {
     if (captureStatus != kExitOk)
         return captureStatus;
     LinkSession session(options.debug, wire.get());
+    // An interrupt breaks off what runs, the search or a part of the update,
+    // and the run ends in order: the restore, the verdict, the advice, the
+    // record and the log. The repeat mode keeps its own rule: the running
+    // unit finishes.
+    std::optional<nv7::InterruptWatch> interrupts;
+    if (!options.repeat)
+        interrupts.emplace([&] { breakOffUpdate(session.pump()); });
     const int status = updateOnPort(session, options, *rowOfPort(rows, portName));
     if (options.log.isEmpty())
         return status;
@@ -335,15 +344,7 @@ bool runSequence(LinkSession& session, const UpdateOptions& options) {
     if (!options.powerCycle.command.isEmpty())
         sequence.SetPowerSwitch(&powerSwitch);
     ConsoleUnitRecorder recorder(options);
-    sequence.SetRecorder(&recorder, options.image.isEmpty() ? QStringLiteral("embedded")
-                                                            : QFileInfo(options.image).fileName());
-    // Until the update starts nothing has changed on the R/W, and an
-    // interrupt may end the process as it always does; from then on it ends
-    // the update the way a failure does: port closed, advice given, log saved.
-    // The repeat mode keeps its own rule: the running unit finishes.
-    std::optional<nv7::InterruptWatch> interrupts;
-    if (!options.repeat)
-        interrupts.emplace([&] { breakOffUpdate(session.pump(), state); });
+    sequence.SetRecorder(&recorder);
     const bool ok = sequence.RunUpdate();
     return ok && !recorder.failed;
 }
@@ -356,8 +357,13 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
         return runRepeatStation(session, nv7::PortNameOf(options.port), [&] {
             return openLink(session, options, row) && runSequence(session, options);
         });
-    if (!openLink(session, options, row))
+    try {
+        if (!openLink(session, options, row))
+            return kExitFailed;
+    } catch (const nv7::UpdateBrokenOff&) {
+        // Nothing has gone to the R/W but the search's own questions.
         return kExitFailed;
+    }
     return runSequence(session, options) ? kExitOk : kExitFailed;
 }
 

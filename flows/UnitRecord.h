@@ -49,6 +49,7 @@ inline constexpr char PowerCycle[] = "power_cycle";
 inline constexpr char IfbRestore[] = "ifb_restore";
 inline constexpr char RomVersion[] = "rom_version";
 inline constexpr char FactoryData[] = "factory_data";
+inline constexpr char BrokenOff[] = "broken_off";  // the operator's interrupt
 inline constexpr char Unexpected[] = "unexpected_error";
 }  // namespace FailedStep
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "flows/ImageInUse.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
 #include "platform/PortNames.h"
@@ -111,6 +112,8 @@ bool UpdateSequence::RunUpdate() {
     ifbPrepared_ = false;
     speedChanged_ = false;
     codeRefused_ = false;
+    brokenOff_ = false;
+    bootEntered_ = false;
     failedStep_.clear();
     state_.FailClass = FailureClass::None;
     if (!cont_.RomDataLoaded) {
@@ -122,40 +125,25 @@ bool UpdateSequence::RunUpdate() {
     // Step 1: the result window.
     Log(QString());
     display_.setWindowEnabled(false);
-    ui_.OpenResultWindow();
-    ui_.ProcessMessages();
-    ui_.SetResultNote(
-        QCoreApplication::translate("UpdateSequence", "書き込み中は、電源を切らないでください"));
-    Status(QCoreApplication::translate("UpdateSequence", "書き込み開始..."));
-    ui_.ProcessMessages();
-
     try {
-        if (!AccessSettingsReady()) {
-            ok_ = false;
-        } else {
-            if (!cont_.ReWriteMode) {
-                speedChanged_ = false;
-                PrepareNormal();
-            } else if (display_.IfbFound) {
-                speedChanged_ = true;
-                PrepareRewriteWithIfb();
-            } else {
-                speedChanged_ = true;
-                PortSpeed(kUpdateSpeed);
-                ok_ = OpenConfiguredPort();
-                if (!ok_)
-                    NoteFailure(FailedStep::PortOpen);
-            }
+        Part([this] { Begin(); });
+        if (!brokenOff_)
+            Part([this] { ok_ = AccessSettingsReady(); });
+        if (ok_) {
+            Part([this] { Prepare(); });
             // The boot-mode steps may move the port to the boot rate; the
             // firmware, once restarted, answers at this speed again.
             linkSpeed_ = cont_.CommX1().baudRate();
-            EnterProgramMode();
-            BootSteps();
+            if (!brokenOff_)
+                Part([this] { EnterProgramMode(); });
+            if (!brokenOff_)
+                Part([this] { BootSteps(); });
+            // What a failure leaves to restore, a break-off leaves as well.
             if (cont_.ReWriteMode && ifbPrepared_)
-                RestoreRewriteWithIfb();
+                Part([this] { RestoreRewriteWithIfb(); });
             if (!cont_.ReWriteMode && speedChanged_)
-                RestoreNormal();
-            QueryVersion();
+                Part([this] { RestoreNormal(); });
+            Part([this] { QueryVersion(); });
         }
     } catch (const std::exception&) {
         ok_ = false;
@@ -166,6 +154,46 @@ bool UpdateSequence::RunUpdate() {
     }
     Close();
     return ok_;
+}
+
+template <typename Steps>
+void UpdateSequence::Part(Steps steps) {
+    try {
+        steps();
+    } catch (const UpdateBrokenOff&) {
+        ok_ = false;
+        brokenOff_ = true;
+        NoteFailure(FailedStep::BrokenOff);
+        // Once the R/W may have left its firmware, it may be part erased or
+        // part written: the re-write mode finishes such a unit.
+        if (bootEntered_)
+            state_.FailClass = FailureClass::Write;
+    }
+}
+
+void UpdateSequence::Begin() {
+    ui_.OpenResultWindow();
+    ui_.ProcessMessages();
+    ui_.SetResultNote(
+        QCoreApplication::translate("UpdateSequence", "書き込み中は、電源を切らないでください"));
+    Status(QCoreApplication::translate("UpdateSequence", "書き込み開始..."));
+    ui_.ProcessMessages();
+}
+
+void UpdateSequence::Prepare() {
+    if (!cont_.ReWriteMode) {
+        speedChanged_ = false;
+        PrepareNormal();
+    } else if (display_.IfbFound) {
+        speedChanged_ = true;
+        PrepareRewriteWithIfb();
+    } else {
+        speedChanged_ = true;
+        PortSpeed(kUpdateSpeed);
+        ok_ = OpenConfiguredPort();
+        if (!ok_)
+            NoteFailure(FailedStep::PortOpen);
+    }
 }
 
 void UpdateSequence::PrepareNormal() {
@@ -239,6 +267,7 @@ void UpdateSequence::EnterProgramMode() {
         Log(QStringLiteral("NG: Port Open"));
         return;
     }
+    bootEntered_ = true;  // from here the R/W may run its boot program
     if (!settings_.UserBootMode)
         return;
     display_.setStepTitle(QString());
@@ -442,8 +471,13 @@ void UpdateSequence::Close() {
         if (codeRefused_)
             Log(AccessSettingsAdvice(accessFile_));
     }
-    ui_.ProcessMessages();
-    ui_.WaitForConfirm();
+    // The verdict stands and its record is written: an interrupt from here on
+    // has nothing left to break off.
+    try {
+        ui_.ProcessMessages();
+        ui_.WaitForConfirm();
+    } catch (const UpdateBrokenOff&) {
+    }
     ui_.CloseResultWindow();
     display_.setStepTitle(QString());
     display_.setGauge(0);
@@ -472,8 +506,9 @@ void UpdateSequence::StartRecord() {
         record_.modelBefore = ShownText(cont_.ModelName.data()).trimmed();
         record_.versionBefore = ShownText(cont_.RomVersion.data());
     }
-    record_.image = image_;
-    record_.imageCrc = cont_.RomImageCrc();
+    const ImageInUse image = DescribeRomImage(cont_);
+    record_.image = image.RecordName();
+    record_.imageCrc = image.crc;
     record_.toolVersion = ProductVersion();
 }
 

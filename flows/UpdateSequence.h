@@ -43,11 +43,8 @@ class UpdateSequence {
     // in place of the operator's prompt; borrowed, may be null (the prompt).
     void SetPowerSwitch(PowerSwitch* powerSwitch) { powerSwitch_ = powerSwitch; }
     // Receives the record of every update that starts, before its verdict
-    // shows; borrowed, may be null. image: "embedded" or the file's name.
-    void SetRecorder(UnitRecorder* recorder, const QString& image) {
-        recorder_ = recorder;
-        image_ = image;
-    }
+    // shows; borrowed, may be null. The record names the controller's image.
+    void SetRecorder(UnitRecorder* recorder) { recorder_ = recorder; }
 
     // The fixed pauses of what follows the boot-mode steps in a normal run
     // (restart, reopen, speed restore, version query); the operator's power
@@ -68,6 +65,12 @@ class UpdateSequence {
     bool OpenConfiguredPort();
     bool AccessSettingsReady();
 
+    // Runs one part of the update; the operator's break-off ends the part
+    // as a failure of it would end it.
+    template <typename Steps>
+    void Part(Steps steps);
+    void Begin();
+    void Prepare();
     void PrepareNormal();
     void PrepareRewriteWithIfb();
     bool BoardUartWithRetry(std::uint8_t mode);
@@ -93,7 +96,6 @@ class UpdateSequence {
     UpdateRunState& state_;
     PowerSwitch* powerSwitch_ = nullptr;
     UnitRecorder* recorder_ = nullptr;
-    QString image_;
     UnitRecord record_;
     std::uint32_t startTick_ = 0;
     QString failedStep_;
@@ -104,6 +106,8 @@ class UpdateSequence {
     std::int32_t linkSpeed_ = 0;  // the port speed at which the R/W's firmware answers
     QString accessFile_;          // where the codes of this run came from
     bool codeRefused_ = false;    // the R/W refused the program-mode code or an ID code
+    bool brokenOff_ = false;      // the operator broke the update off
+    bool bootEntered_ = false;    // the program-mode request went out, or none was needed
 };
 
 }  // namespace nv7

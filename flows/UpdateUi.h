@@ -4,6 +4,12 @@
 
 namespace nv7 {
 
+// Thrown out of the message pump when the operator breaks the update off. It
+// is no std::exception: the controller's guards, which end a search or a
+// command on those, let it through to the update sequence, which ends the
+// part under way as a failure of it and goes on to the restore and verdict.
+struct UpdateBrokenOff {};
+
 // The main window's log as the flows write it: a line shows when force is
 // set or the debug display is on.
 class LogWriter {

@@ -42,9 +42,11 @@ bool finishRomParse(TFlashWrRXCont& cont, const RecordParseResult& result,
         cont.RomImage.fill(0xFF);
         cont.RomImage.seek(0);
         cont.RomDataLoaded = false;
+        cont.RomImageFile.clear();
         return false;
     }
     cont.RomImage = std::move(loaded);
+    cont.RomImageFile.clear();
     cont.RomImage.seek(0);
     cont.RomDataBytes = result.total;
     cont.AddLog(QStringLiteral("プログラムデータ読み込み終了[%1Bytes]").arg(result.total));
@@ -72,8 +74,10 @@ bool loadFile(TFlashWrRXCont& cont, const QString& path) {
         return false;
     }
     const bool result = finishRomParse(cont, reader.result(), std::move(loaded));
-    if (result)
+    if (result) {
         cont.RomDataLoaded = true;
+        cont.RomImageFile = path;
+    }
     return result;
 }
 
@@ -83,6 +87,7 @@ void TFlashWrRXCont::InitRomImage() {
     RomImage.setSize(static_cast<std::size_t>(RomEnd - RomStart) + 1);
     RomImage.seek(0);
     RomDataLoaded = false;
+    RomImageFile.clear();
     RomImage.fill(0xFF);
     RomImage.seek(0);
 }
@@ -147,6 +152,7 @@ void TFlashWrRXCont::CopyRomImage(const QByteArray& bytes) {
                    static_cast<std::size_t>(bytes.size()));
     RomDataLoaded = true;
     RomDataBytes = static_cast<std::uint64_t>(bytes.size());
+    RomImageFile.clear();
 }
 
 }  // namespace nv7

@@ -298,6 +298,9 @@ class TFlashWrRXCont {
     std::uint32_t CrcEnd = 0;
     RomImageStream RomImage;
     bool RomDataLoaded = false;
+    // The file the image was loaded from; empty for the embedded firmware
+    // (or another raw image) and after a load that left the image blank.
+    QString RomImageFile;
     // The data bytes the last load put into the image (all of it for a raw one).
     std::uint64_t RomDataBytes = 0;
     bool fDispDebugInfo = false;  // the debug display, for every writer of the log

@@ -201,8 +201,9 @@ struct ConsoleRun {
     bool run() {
         EXPECT_TRUE(rw.SearchAndEvaluate());
         transcript.text.clear();
-        return nv7::UpdateSequence(*rw.cont, transcript.console, ui, rw.settings, rw.state)
-            .RunUpdate();
+        nv7::UpdateSequence sequence(*rw.cont, transcript.console, ui, rw.settings, rw.state);
+        sequence.SetRecorder(recorder);
+        return sequence.RunUpdate();
     }
     static bool isProgressLine(const QString& line) {
         static const QRegularExpression bar(QStringLiteral("^> .*\\[[#.]{30}\\]"));
@@ -220,6 +221,7 @@ struct ConsoleRun {
     }
 
     Transcript transcript;
+    nv7::UnitRecorder* recorder = nullptr;
     std::unique_ptr<nv7cli::BreakablePump> pump;  // made with rw, outlives it
     SimulatedRw rw;
     ConsoleUpdateUi ui;
@@ -323,37 +325,120 @@ TEST(CliUpdateConsole, InputEndingAtThePromptEndsTheUpdateNg) {
     EXPECT_EQ(run.rw.state.FailClass, nv7::FailureClass::None);
 }
 
-// Ctrl+C while blocks are written: the update ends as a failed write does,
-// with the port closed and the advice of the re-write mode.
-TEST(CliUpdateConsole, AnInterruptDuringTheWriteEndsNgWithTheRewriteAdvice) {
-    ConsoleRun run(true, []() -> std::optional<QString> { return QString(); });
-    bool interrupted = false;
-    run.transcript.onWrite = [&](const QString& text) {
-        if (!interrupted && text.startsWith(QStringLiteral("> ライト [")) &&
-            text.contains(QStringLiteral("block"))) {
-            interrupted = true;
-            nv7cli::breakOffUpdate(*run.pump, run.rw.state);
+// Keeps the records, and how many verdicts had been shown when each came.
+class KeepingRecorder : public nv7::UnitRecorder {
+  public:
+    explicit KeepingRecorder(const ConsoleRun& run) : run_(run) {}
+    void Record(const nv7::UnitRecord& record) override {
+        records.push_back(record);
+        verdictsBefore << run_.lines().count(QStringLiteral("OK")) +
+                              run_.lines().count(QStringLiteral("NG"));
+    }
+    std::vector<nv7::UnitRecord> records;
+    QList<qsizetype> verdictsBefore;
+
+  private:
+    const ConsoleRun& run_;
+};
+
+// Ctrl+C as the line that starts a step is printed: the step ends as its
+// failure would, what a failure leaves to restore is restored, and the run
+// ends NG with its advice and its record.
+struct BreakOffCase {
+    const char* name;
+    const char* trigger;  // the start of the transcript line that the interrupt follows
+    bool leftFirmware;    // the program-mode request had gone out: re-write advice, restore
+    const char* neverShown;
+};
+
+void PrintTo(const BreakOffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliUpdateBrokenOff : public ::testing::TestWithParam<BreakOffCase> {};
+
+TEST_P(CliUpdateBrokenOff, EndsInOrderWithTheRestoreTheAdviceAndTheRecord) {
+    const BreakOffCase& c = GetParam();
+    std::unique_ptr<ConsoleRun> run;
+    run = std::make_unique<ConsoleRun>(false, [&]() -> std::optional<QString> {
+        run->rw.device->powerCycle(run->rw.clock.now());
+        return QString();
+    });
+    KeepingRecorder recorder(*run);
+    run->recorder = &recorder;
+    int interrupts = 0;
+    run->transcript.onWrite = [&](const QString& text) {
+        if (interrupts == 0 && text.startsWith(QString::fromUtf8(c.trigger))) {
+            ++interrupts;
+            nv7cli::breakOffUpdate(*run->pump);
         }
     };
-    EXPECT_FALSE(run.run());
-    ASSERT_TRUE(interrupted);
-    const QStringList lines = run.lines();
-    EXPECT_FALSE(lines.contains(QStringLiteral("ライト         : OK")));
-    EXPECT_FALSE(lines.contains(QStringLiteral("ライト         : NG")));
-    const QStringList ending = {
-        QStringLiteral("アップデートに失敗しました。"),
-        QString(),
-        QStringLiteral("> アップデートに失敗しました"),
-        QStringLiteral("NG"),
-        QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
-        QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れて"
-                       "もう一度書き込みを行ってください。"),
-        QString(),
-    };
+    bool ok = true;
+    EXPECT_NO_THROW(ok = run->run());
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(interrupts, 1);
+    const QStringList lines = run->lines();
+    EXPECT_FALSE(lines.contains(QString::fromUtf8(c.neverShown))) << c.neverShown;
+    const nv7::FailureClass failClass =
+        c.leftFirmware ? nv7::FailureClass::Write : nv7::FailureClass::None;
+    QStringList ending = {QStringLiteral("アップデートに失敗しました。"), QString(),
+                          QStringLiteral("> アップデートに失敗しました"), QStringLiteral("NG")};
+    ending << nv7::UpdateSequence::AdviceLines(failClass) << QString();
     EXPECT_EQ(lines.mid(lines.size() - ending.size()), ending);
-    EXPECT_EQ(run.rw.state.FailClass, nv7::FailureClass::Write);
-    EXPECT_FALSE(run.rw.port->isOpen());
-    EXPECT_FALSE(run.rw.FlashHoldsImage());
+    EXPECT_EQ(run->rw.state.FailClass, failClass);
+    // Once in the boot program the R/W is restarted, switched off and on,
+    // and put back to its speed, as after a failed step.
+    EXPECT_EQ(lines.contains(QStringLiteral("> ボーレート復元中...")), c.leftFirmware);
+    if (c.leftFirmware && std::string(c.name) != "Restore")
+        EXPECT_FALSE(lines.filter(QStringLiteral("ボーレート復元 : ")).isEmpty());
+    EXPECT_FALSE(run->rw.port->isOpen());
+    ASSERT_EQ(recorder.records.size(), 1u);
+    EXPECT_EQ(recorder.verdictsBefore, QList<qsizetype>{0});
+    EXPECT_FALSE(recorder.records[0].ok);
+    EXPECT_EQ(recorder.records[0].failedStep, QStringLiteral("broken_off"));
+    EXPECT_EQ(recorder.records[0].failClass, failClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, CliUpdateBrokenOff,
+    ::testing::Values(
+        BreakOffCase{"Start", "> 書き込み開始...", false, "> ボーレート変更中..."},
+        BreakOffCase{"BaudRateChange", "> ボーレート変更中...", false, "ボーレート変更 : OK"},
+        BreakOffCase{"ProgramMode", "ボーレート変更 : OK", true, "> 書込設定中..."},
+        BreakOffCase{"WriteSetup", "> 書込設定中...", true, "書込設定       : OK"},
+        BreakOffCase{"IdCheck", "> ID照合中...", true, "ID照合         : OK"},
+        BreakOffCase{"Erase", "> イレース中...", true, "イレース       : OK"},
+        BreakOffCase{"Write", "> ライト [", true, "ライト         : OK"},
+        BreakOffCase{"Verify", "> ベリファイ中...", true, "ベリファイ     : OK"},
+        BreakOffCase{"Restore", "> ボーレート復元中...", true, "ボーレート復元 : OK"},
+        BreakOffCase{"VersionQuery", "ボーレート復元 : OK", true, "ROM Verision : NEW-2.000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Once the verdict is out nothing is left to break off: it stands.
+TEST(CliUpdateConsole, AnInterruptAfterTheVerdictChangesNothing) {
+    std::unique_ptr<ConsoleRun> run;
+    run = std::make_unique<ConsoleRun>(true, []() -> std::optional<QString> { return QString(); });
+    KeepingRecorder recorder(*run);
+    run->recorder = &recorder;
+    run->transcript.onWrite = [&](const QString& text) {
+        if (text == QStringLiteral("OK\n"))
+            nv7cli::breakOffUpdate(*run->pump);
+    };
+    bool ok = false;
+    EXPECT_NO_THROW(ok = run->run());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(run->lines().mid(run->lines().size() - 2), (QStringList{QStringLiteral("OK"), {}}));
+    ASSERT_EQ(recorder.records.size(), 1u);
+    EXPECT_TRUE(recorder.records[0].ok);
+}
+
+// The search runs on the same pump: the interrupt goes through the
+// controller's own guards to the command, which ends the run.
+TEST(CliUpdateConsole, AnInterruptInTheSearchComesThroughTheController) {
+    ConsoleRun run(true, []() -> std::optional<QString> { return QString(); });
+    nv7cli::breakOffUpdate(*run.pump);
+    EXPECT_THROW(run.rw.SearchAndEvaluate(), nv7::UpdateBrokenOff);
+    EXPECT_TRUE(run.rw.SearchAndEvaluate());  // one interrupt, one break-off
 }
 
 // An interrupt at the power-cycle prompt also ends the read of standard
@@ -361,7 +446,7 @@ TEST(CliUpdateConsole, AnInterruptDuringTheWriteEndsNgWithTheRewriteAdvice) {
 TEST(CliUpdateConsole, AnInterruptAtThePromptIsNoEndOfInput) {
     std::unique_ptr<ConsoleRun> run;
     run = std::make_unique<ConsoleRun>(false, [&]() -> std::optional<QString> {
-        nv7cli::breakOffUpdate(*run->pump, run->rw.state);
+        nv7cli::breakOffUpdate(*run->pump);
         return std::nullopt;
     });
     EXPECT_FALSE(run->run());

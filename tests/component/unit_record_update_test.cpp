@@ -35,7 +35,7 @@ void expectCommonFields(const nv7::UnitRecord& record, const QDateTime& before) 
     EXPECT_EQ(record.station, QSysInfo::machineHostName());
     EXPECT_EQ(record.cpu, QStringLiteral("RX231"));
     EXPECT_EQ(record.bootBitRate, nv7::TFlashWrConfig{}.BPSspeed);
-    EXPECT_EQ(record.image, QStringLiteral("test.HEX"));
+    EXPECT_EQ(record.image, QStringLiteral("embedded"));
     EXPECT_EQ(record.toolVersion, QStringLiteral(NV7_PRODUCT_VERSION));
 }
 
@@ -46,7 +46,7 @@ TEST(UnitRecordOfAnUpdate, AGoodNormalRun) {
     const QDateTime before = QDateTime::currentDateTime();
     const std::uint64_t startMs = rw.clock.now();
     auto sequence = rw.Sequence();
-    sequence.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+    sequence.SetRecorder(&recorder);
 
     ASSERT_TRUE(sequence.RunUpdate());
 
@@ -88,7 +88,7 @@ TEST_P(UnitRecordOfAFailedUpdate, NamesTheClassAndTheStep) {
     KeepingRecorder recorder(rw);
     const QDateTime before = QDateTime::currentDateTime();
     auto sequence = rw.Sequence();
-    sequence.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+    sequence.SetRecorder(&recorder);
 
     ASSERT_FALSE(sequence.RunUpdate());
 
@@ -120,14 +120,14 @@ TEST(UnitRecordOfAnUpdate, ARewriteThroughABoardAfterAFailedWrite) {
     KeepingRecorder recorder(rw);
     {
         auto failed = rw.Sequence();
-        failed.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+        failed.SetRecorder(&recorder);
         ASSERT_FALSE(failed.RunUpdate());
     }
     rw.device->powerCycle(rw.clock.now());
     rw.PrepareRewrite();
     const QDateTime before = QDateTime::currentDateTime();
     auto sequence = rw.Sequence();
-    sequence.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+    sequence.SetRecorder(&recorder);
 
     ASSERT_TRUE(sequence.RunUpdate()) << rw.memo.all().toStdString();
 

@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -508,6 +510,90 @@ TEST(CliUpdate, ARecordAfterACutLineStartsALineOfItsOwn) {
     EXPECT_TRUE(QDateTime::fromString(start, Qt::ISODate).isValid()) << rows[2].toStdString();
     EXPECT_TRUE(rows[2].contains(",NG,id_check,id_check,")) << rows[2].toStdString();
     EXPECT_TRUE(rows[3].isEmpty());
+}
+
+// Ctrl+C once the standard output shows trigger, on a run with a log and a
+// record in dir.
+struct InterruptedRun {
+    CliRun run;
+    QStringList log;  // the saved log's lines
+    QString record;   // the record file
+    bool interrupted = false;
+};
+
+InterruptedRun runInterrupted(const QTemporaryDir& dir, const QString& link,
+                              const QString& trigger) {
+    InterruptedRun result;
+    const QString logFile = dir.filePath(QStringLiteral("run.log"));
+    const QString recordFile = dir.filePath(QStringLiteral("units.csv"));
+    result.run = runCliOnPorts(
+        kPort + QLatin1Char('=') + link,
+        {QStringLiteral("update"), QStringLiteral("--port"), kPort, QStringLiteral("--yes"),
+         QStringLiteral("--log"), logFile, QStringLiteral("--record"), recordFile},
+        {}, [&](QProcess& process) {
+            // peek leaves the output for the run to read at the end
+            QElapsedTimer waited;
+            waited.start();
+            while (!result.interrupted && waited.elapsed() < 180000 &&
+                   process.state() == QProcess::Running) {
+                process.waitForReadyRead(200);
+                if (QString::fromUtf8(process.peek(process.bytesAvailable())).contains(trigger)) {
+                    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+                    result.interrupted = true;
+                }
+            }
+        });
+    QFile log(logFile);
+    if (log.open(QIODevice::ReadOnly))
+        result.log =
+            QString::fromUtf8(log.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+    result.record = QString::fromUtf8(nv7test::readFileBytes(recordFile));
+    return result;
+}
+
+// Ctrl+C in the search: the run ends there, NG, with its log saved.
+TEST(CliUpdateInterrupt, InTheSearchTheRunEndsWithItsLog) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {});
+    ASSERT_TRUE(simulator.ready());
+    const InterruptedRun result =
+        runInterrupted(dir, simulator.link(), QStringLiteral("> Check PORT:"));
+    ASSERT_TRUE(result.interrupted);
+    EXPECT_EQ(result.run.exitCode, 1) << result.run.err.toStdString();
+    EXPECT_TRUE(result.run.err.contains(QStringLiteral("interrupted")))
+        << result.run.err.toStdString();
+    EXPECT_FALSE(result.run.err.contains(QStringLiteral("terminate")));
+    EXPECT_FALSE(result.log.isEmpty());
+    EXPECT_FALSE(result.run.out.contains(QStringLiteral("> 書き込み開始...")));
+    EXPECT_LT(result.run.seconds, 20.0);
+}
+
+// Ctrl+C in the write: the R/W is restarted, switched off and on and its
+// speed restored, the run ends NG with the re-write advice, and the log and
+// the record are written.
+TEST(CliUpdateInterrupt, InTheWriteTheRunRestoresTheLinkAndEndsNgWithItsRecord) {
+    QTemporaryDir dir;
+    Simulator simulator(dir, {});
+    ASSERT_TRUE(simulator.ready());
+    const InterruptedRun result =
+        runInterrupted(dir, simulator.link(), QStringLiteral("> ライト中..."));
+    ASSERT_TRUE(result.interrupted);
+    EXPECT_EQ(result.run.exitCode, 1) << result.run.err.toStdString();
+    EXPECT_FALSE(result.run.err.contains(QStringLiteral("terminate")));
+    const QStringList out = result.run.out;
+    EXPECT_TRUE(out.contains(QStringLiteral("> ボーレート復元中...")))
+        << out.join('\n').toStdString();
+    // OK or NG: with the firmware erased nothing may answer at the old speed.
+    EXPECT_FALSE(out.filter(QStringLiteral("ボーレート復元 : ")).isEmpty())
+        << out.join('\n').toStdString();
+    const QStringList advice = {
+        QStringLiteral("NG"), QStringLiteral("ソフトを終了し、R/Wの電源を入れ直してください。"),
+        QStringLiteral("再度ソフトを起動し、［再書込み行う］にチェックを入れてもう一度書き込みを"
+                       "行ってください。")};
+    EXPECT_EQ(tail(logLines(out), 3), advice);
+    EXPECT_TRUE(result.log.contains(advice[2])) << result.log.join('\n').toStdString();
+    EXPECT_TRUE(result.record.contains(QStringLiteral(",NG,write,broken_off,")))
+        << result.record.toStdString();
 }
 
 // The adapter is pulled in the middle of programming: nv7sim closes the

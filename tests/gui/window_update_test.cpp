@@ -24,6 +24,7 @@
 #include "sim/model/DeviceModel.h"
 #include "sim/model/FirmwareLayout.h"
 #include "support/SimLinkPort.h"
+#include "support/SmallImage.h"
 #include "support/UpdateFixture.h"
 
 namespace {
@@ -412,4 +413,73 @@ TEST_F(WindowUpdateTest, TheUpdateLeavesItsRecordAndAnUnwritableFileIsTold) {
     EXPECT_TRUE(
         messages_.messages[0].startsWith(QStringLiteral("記録ファイルに書き込めませんでした。")));
     EXPECT_TRUE(messages_.messages[0].contains(dir.path()));
+}
+
+// A drop that is refused (another kind) or cannot be read leaves the
+// embedded firmware loaded, and the update writes it: the result window's
+// image line and the record name it, with its CRC. A file that loads is
+// named by both.
+TEST_F(WindowUpdateTest, TheRecordNamesTheImageThatWasWritten) {
+    QTemporaryDir dir;
+    const QString records = dir.filePath(QStringLiteral("units.csv"));
+    form_->Station.recordFile = records;
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("release notes\n");
+    notes.close();
+    QFile whole(dir.filePath(QStringLiteral("embedded.bin")));
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    whole.write(embedded_);
+    whole.close();
+    QByteArray smallImage;
+    const QString small = nv7test::writeSmallImage(whole.fileName(), dir.path(), &smallImage);
+    ASSERT_FALSE(small.isEmpty());
+    const QString embeddedCrc = nv7::CheckValueText(nv7::ImageCheckValue(embedded_));
+    const QString embeddedLine = QStringLiteral("書込データ: 内蔵ファームウェア ") +
+                                 QString::fromStdString(embeddedVersion()).trimmed() +
+                                 QStringLiteral("  CRC: ") + embeddedCrc;
+    struct Case {
+        QString dropped;
+        QString recordImage;
+        QString imageLine;  // empty: the file's own line
+    };
+    const Case cases[] = {
+        {notes.fileName(), QStringLiteral("embedded"), embeddedLine},
+        {dir.filePath(QStringLiteral("gone.HEX")), QStringLiteral("embedded"), embeddedLine},
+        {small, QStringLiteral("small.HEX"), QString()},
+    };
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    int units = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped.toStdString());
+        form_->WMDropFiles({c.dropped});
+        ASSERT_TRUE(form_->Controller()->RomDataLoaded);
+        const QString crc = nv7::CheckValueText(form_->Controller()->RomImageCrc());
+        ResultWindowOperator result(*form_);
+        answerThePowerCyclePrompt();
+        QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+        ASSERT_EQ(result.verdict, QStringLiteral("OK"));
+        ++units;
+        if (!c.imageLine.isEmpty()) {
+            EXPECT_EQ(result.image, c.imageLine);
+            EXPECT_EQ(crc, embeddedCrc);
+            EXPECT_TRUE(flashHoldsEmbeddedImage());
+        } else {
+            EXPECT_EQ(result.image, QStringLiteral("書込データ: ") + c.recordImage +
+                                        QStringLiteral("  CRC: ") + crc);
+            const auto& flash = device_->flash();
+            ASSERT_GE(flash.size(), static_cast<std::size_t>(nv7test::kCrcSpan));
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(flash.data()),
+                                   nv7test::kCrcSpan) == smallImage.left(nv7test::kCrcSpan));
+        }
+        QFile file(records);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = file.readAll().trimmed().split('\n');
+        ASSERT_EQ(rows.size(), units + 1);
+        const QString unit = QString::fromUtf8(rows.last());
+        EXPECT_TRUE(unit.contains(QLatin1Char(',') + c.recordImage + QLatin1Char(',') + crc +
+                                  QStringLiteral(",OK,")))
+            << unit.toStdString();
+    }
 }
