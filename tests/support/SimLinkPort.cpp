@@ -22,6 +22,7 @@ bool SimLinkPort::open(QString* reason) {
     line_.clear();
     arrived_.clear();
     open_ = true;
+    openedIdentity_ = identity_;
     return true;
 }
 

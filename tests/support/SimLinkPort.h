@@ -34,6 +34,7 @@ class SimLinkPort : public nv7::SerialPort {
     bool open(QString* reason) override;
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
+    QString deviceIdentity() const override { return openedIdentity_; }
     void setRts(bool) override {}
     void setDtr(bool) override {}
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;
@@ -58,6 +59,9 @@ class SimLinkPort : public nv7::SerialPort {
     // The adapter unplugged with the R/W: the device path is gone, an open
     // port fails as a pulled adapter's does, and it cannot be opened again.
     void setPathPresent(bool present);
+    // Another device behind the same name from the next open on (a new
+    // pseudo-terminal, an adapter plugged in again).
+    void setDeviceIdentity(const QString& identity) { identity_ = identity; }
 
   private:
     std::uint32_t lineSpeed() const;
@@ -72,6 +76,8 @@ class SimLinkPort : public nv7::SerialPort {
     bool open_ = false;
     bool attached_ = true;
     bool pathPresent_ = true;
+    QString identity_ = QStringLiteral("unit 1");
+    QString openedIdentity_;
     std::vector<std::uint8_t> arrived_;
     nv7sim::HostLine line_;
 };
