@@ -103,9 +103,12 @@ class WindowRepeatFront final : public RepeatFront {
         if (!cont)
             return false;
         if (!first_) {
-            cont->EvaluateScan(cont->FindRwOnPort(QString(), false, true));
-            if (!cont->LinkReady)
+            const bool answered = cont->FindRwOnPort(QString(), false, true);
+            cont->EvaluateScan(answered);
+            if (!cont->LinkReady) {
+                form_.RecordUnitNotUpdated(answered);
                 return false;
+            }
         }
         first_ = false;
         return form_.RunUpdate(true);
@@ -137,7 +140,9 @@ void TRXProgAppForm::RunRepeatMode() {
     repeatCounts_->setText(RepeatStatusText({}));
     repeatCounts_->show();
     WindowRepeatFront front(*this);
-    RepeatMode repeat(*cont, *pump_, front);
+    RepeatTiming timing;
+    timing.goneAfterMs = static_cast<std::uint32_t>(Station.unitGoneSeconds) * 1000;
+    RepeatMode repeat(*cont, *pump_, front, timing);
     repeatMode_ = &repeat;
     MnRepeatStop->setEnabled(true);
     repeat.Run(true);
@@ -145,6 +150,20 @@ void TRXProgAppForm::RunRepeatMode() {
     repeatMode_ = nullptr;
     MnRepeat->setChecked(false);
     StatusBar->clearMessage();
+}
+
+void TRXProgAppForm::RecordUnitNotUpdated(bool answered) {
+    TFlashWrRXCont* cont = Controller();
+    if (!cont)
+        return;
+    UpdateSettings settings;
+    UpdateRunState state;
+    WindowUpdateUi ui(*this, true);
+    UpdateSequence sequence(*cont, *this, ui, settings, state);
+    WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);
+    sequence.SetRecorder(&recorder, DropFileName.isEmpty() ? QStringLiteral("embedded")
+                                                           : QFileInfo(DropFileName).fileName());
+    sequence.RecordUnitNotUpdated(answered);
 }
 
 bool TRXProgAppForm::RunUpdate(bool keepResult) {

@@ -87,6 +87,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // True when it ended OK. With keepResult the result window is left open
     // for the operator to read, and nothing waits for its 確認.
     bool RunUpdate(bool keepResult = false);
+    // The record of a unit that the repeat mode counts NG without updating
+    // it (answered: another model; otherwise no R/W found).
+    void RecordUnitNotUpdated(bool answered);
     // The repeat mode: the update on the R/W found, then unit after unit on
     // its port until the mode is left (unchecked, Escape, closing).
     void RunRepeatMode();

@@ -35,6 +35,7 @@ class CountingPort final : public nv7::SerialPort {
     bool open(QString* reason) override;
     void close() override { inner_->close(); }
     bool isOpen() const override { return inner_->isOpen(); }
+    QString deviceIdentity() const override { return inner_->deviceIdentity(); }
     void setRts(bool on) override { inner_->setRts(on); }
     void setDtr(bool on) override { inner_->setDtr(on); }
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;

@@ -28,11 +28,13 @@ class ConsoleRepeatFront final : public nv7::RepeatFront {
 
 }  // namespace
 
-int runRepeatStation(LinkSession& session, const QString& portName,
+int runRepeatStation(LinkSession& session, const QString& portName, int goneAfterSeconds,
                      const std::function<bool()>& updateUnit) {
     session.cont().CommX1().setPortName(portName);
     ConsoleRepeatFront front(updateUnit);
-    nv7::RepeatMode repeat(session.cont(), session.pump(), front);
+    nv7::RepeatTiming timing;
+    timing.goneAfterMs = static_cast<std::uint32_t>(goneAfterSeconds) * 1000;
+    nv7::RepeatMode repeat(session.cont(), session.pump(), front, timing);
     bool interrupted = false;
     nv7::InterruptWatch watch([&] {
         if (!interrupted)

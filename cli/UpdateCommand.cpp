@@ -26,7 +26,8 @@ namespace {
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
     "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
-    "                            [--boot-speed BPS] [--log FILE] [--capture FILE] [--repeat]\n"
+    "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
+    "                            [--repeat [--gone-after SECONDS]]\n"
     "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
     "                            [--record FILE] [--json]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
@@ -51,7 +52,11 @@ const char kUpdateUsage[] =
     "                 then until a new one answers, and update it; one port only.\n"
     "                 SIGINT or SIGTERM ends it once the running unit has finished;\n"
     "                 then the session's counts are printed, and the exit status is\n"
-    "                 0 when every unit was OK, 1 otherwise\n"
+    "                 0 when every unit was OK, 1 otherwise. Another device behind\n"
+    "                 the port's path (an adapter plugged in again, a link that\n"
+    "                 points elsewhere) is a new unit at once\n"
+    "  --gone-after SECONDS  --repeat: the silence after which a unit counts as\n"
+    "                 gone, 1 to 60 (default 3)\n"
     "  --power-cycle-command CMD  run CMD (a program and its arguments, blanks inside\n"
     "                 one in double quotes; no shell) in place of the power-cycle prompt, with\n"
     "                 the port in NV7_PORT (COM<n>) and NV7_PORT_PATH (its device);\n"
@@ -101,6 +106,7 @@ struct UpdateOptions {
     bool json = false;
     QStringList forwarded;  // the options but --port and --log, for one run per port
     bool repeat = false;
+    int goneAfterSeconds = nv7::StationSettings{}.unitGoneSeconds;
 };
 
 // The options a run on one port of several gets, as they were given.
@@ -141,8 +147,10 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
     const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
+    const QCommandLineOption goneAfter(QStringLiteral("gone-after"), QString(),
+                                       QStringLiteral("SECONDS"));
     parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
-                       powerCycleCommand, powerCycleTimeout, record, json, repeat});
+                       powerCycleCommand, powerCycleTimeout, record, json, repeat, goneAfter});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -205,6 +213,18 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (options.repeat && options.ports.size() > 1)
         return usageError(QStringLiteral("--repeat takes one port: run one station per port"),
                           kUpdateUsage);
+    if (parser.isSet(goneAfter)) {
+        bool ok = false;
+        const int seconds = parser.value(goneAfter).toInt(&ok);
+        if (!ok || seconds < nv7::kShortestUnitGone || seconds > nv7::kLongestUnitGone)
+            return usageError(QStringLiteral("--gone-after must be %1 to %2 seconds")
+                                  .arg(nv7::kShortestUnitGone)
+                                  .arg(nv7::kLongestUnitGone),
+                              kUpdateUsage);
+        if (!options.repeat)
+            return usageError(QStringLiteral("--gone-after belongs to --repeat"), kUpdateUsage);
+        options.goneAfterSeconds = seconds;
+    }
     if (options.repeat && options.rewrite)
         return usageError(QStringLiteral("--repeat and --rewrite exclude each other: a unit to "
                                          "re-write never answers the search"),
@@ -243,17 +263,21 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
 int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row);
 
 // The port-open flow for the chosen port; true when LinkReady is set.
-bool openLink(LinkSession& session, const UpdateOptions& options, const QString& row) {
-    bool found = false;
+// *found: whether an R/W (or, in re-write mode, the port) answered at all.
+bool openLink(LinkSession& session, const UpdateOptions& options, const QString& row,
+              bool* found = nullptr) {
+    bool answered = false;
     if (options.rewrite)
-        found = session.PrepareRewrite(options.port, options.speed);
+        answered = session.PrepareRewrite(options.port, options.speed);
     else
-        found = session.FindOnPort(row);
-    session.EvaluateScan(found);
+        answered = session.FindOnPort(row);
+    if (found)
+        *found = answered;
+    session.EvaluateScan(answered);
     if (session.cont().LinkReady)
         return true;
     // An unsupported module has had its message box from the evaluation.
-    if (!found)
+    if (!answered)
         session.cont().ShowLinkMessage();
     return false;
 }
@@ -328,25 +352,47 @@ class ConsoleUnitRecorder final : public nv7::UnitRecorder {
     const UpdateOptions& options_;
 };
 
+// One unit's update sequence with the station's power switch and recorder.
+struct UnitRun {
+    UnitRun(LinkSession& session, const UpdateOptions& options)
+        : ui(session.cont(), session.console(), session.pump(), options.yes, readStandardInputLine),
+          sequence(session.cont(), session.console(), ui, settings, state),
+          runner(session.pump()),
+          powerSwitch(options.powerCycle, ui, runner),
+          recorder(options) {
+        if (!options.powerCycle.command.isEmpty())
+            sequence.SetPowerSwitch(&powerSwitch);
+        sequence.SetRecorder(&recorder);
+    }
+
+    nv7::UpdateSettings settings;
+    nv7::UpdateRunState state;
+    ConsoleUpdateUi ui;
+    nv7::UpdateSequence sequence;
+    nv7::ProcessRunner runner;
+    nv7::CommandPowerSwitch powerSwitch;
+    ConsoleUnitRecorder recorder;
+};
+
 // The update sequence on the R/W that openLink has made ready; false when it
 // ended NG or its record could not be written.
 bool runSequence(LinkSession& session, const UpdateOptions& options) {
     // The search leaves it alone.
     chooseBootBitRate(session.cont(), options.bootSpeed);
 
-    nv7::UpdateSettings settings;
-    nv7::UpdateRunState state;
-    ConsoleUpdateUi ui(session.cont(), session.console(), session.pump(), options.yes,
-                       readStandardInputLine);
-    nv7::UpdateSequence sequence(session.cont(), session.console(), ui, settings, state);
-    nv7::ProcessRunner runner(session.pump());
-    nv7::CommandPowerSwitch powerSwitch(options.powerCycle, ui, runner);
-    if (!options.powerCycle.command.isEmpty())
-        sequence.SetPowerSwitch(&powerSwitch);
-    ConsoleUnitRecorder recorder(options);
-    sequence.SetRecorder(&recorder);
-    const bool ok = sequence.RunUpdate();
-    return ok && !recorder.failed;
+    UnitRun run(session, options);
+    const bool ok = run.sequence.RunUpdate();
+    return ok && !run.recorder.failed;
+}
+
+// A unit of the repeat mode that was not updated still counts, with its record.
+bool updateUnit(LinkSession& session, const UpdateOptions& options, const QString& row) {
+    bool answered = false;
+    if (openLink(session, options, row, &answered))
+        return runSequence(session, options);
+    UnitRun run(session, options);
+    run.sequence.RecordUnitNotUpdated(answered);
+    return false;
 }
 
 int updateOnPort(LinkSession& session, const UpdateOptions& options, const QString& row) {
@@ -354,9 +400,8 @@ int updateOnPort(LinkSession& session, const UpdateOptions& options, const QStri
     if (const auto failed = session.LoadImage(options.image))
         return *failed;
     if (options.repeat)
-        return runRepeatStation(session, nv7::PortNameOf(options.port), [&] {
-            return openLink(session, options, row) && runSequence(session, options);
-        });
+        return runRepeatStation(session, nv7::PortNameOf(options.port), options.goneAfterSeconds,
+                                [&] { return updateUnit(session, options, row); });
     try {
         if (!openLink(session, options, row))
             return kExitFailed;

@@ -23,6 +23,10 @@ TStationDlg::TStationDlg(QWidget* parent) : QDialog(parent) {
     EdRecordFile = new QLineEdit(this);
     EdRecordFile->setObjectName(QStringLiteral("EdRecordFile"));
     EdRecordFile->setPlaceholderText(DefaultRecordFile());
+    EdUnitGone = new QSpinBox(this);
+    EdUnitGone->setObjectName(QStringLiteral("EdUnitGone"));
+    EdUnitGone->setRange(kShortestUnitGone, kLongestUnitGone);
+    EdUnitGone->setSuffix(tr(" 秒"));
 
     auto* form = new QFormLayout;
     form->addRow(tr("電源再投入コマンド:"), EdPowerCycleCommand);
@@ -32,6 +36,7 @@ TStationDlg::TStationDlg(QWidget* parent) : QDialog(parent) {
     note->setWordWrap(true);
     form->addRow(QString(), note);
     form->addRow(tr("記録ファイル:"), EdRecordFile);
+    form->addRow(tr("取り外しとみなす無応答時間:"), EdUnitGone);
 
     CreateOkCancelButtons(this, QStringLiteral("OK"), OKBtn, CancelBtn);
     auto* layout = new QVBoxLayout(this);
@@ -45,6 +50,7 @@ void TStationDlg::LoadSettings(const StationSettings& settings) {
     EdPowerCycleCommand->setText(settings.powerCycle.command);
     EdPowerCycleTimeout->setValue(settings.powerCycle.timeoutSeconds);
     EdRecordFile->setText(settings.recordFile);
+    EdUnitGone->setValue(settings.unitGoneSeconds);
 }
 
 StationSettings TStationDlg::TakeSettings() const {
@@ -52,6 +58,7 @@ StationSettings TStationDlg::TakeSettings() const {
     settings.powerCycle.command = EdPowerCycleCommand->text().trimmed();
     settings.powerCycle.timeoutSeconds = EdPowerCycleTimeout->value();
     settings.recordFile = EdRecordFile->text().trimmed();
+    settings.unitGoneSeconds = EdUnitGone->value();
     return settings;
 }
 

@@ -10,7 +10,8 @@
 namespace nv7 {
 
 // The station's settings: the program that power-cycles the R/W in place of
-// the prompt, its time limit, and the file of the unit records.
+// the prompt, its time limit, the file of the unit records, and how long a
+// unit of the repeat mode stays silent before it counts as gone.
 class TStationDlg : public QDialog {
     Q_OBJECT
   public:
@@ -22,6 +23,7 @@ class TStationDlg : public QDialog {
     QLineEdit* EdPowerCycleCommand;
     QSpinBox* EdPowerCycleTimeout;
     QLineEdit* EdRecordFile;
+    QSpinBox* EdUnitGone;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 };

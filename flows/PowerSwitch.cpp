@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <algorithm>
 
+#include "platform/Signals.h"
+
 namespace nv7 {
 
 namespace {
@@ -27,22 +29,27 @@ ProgramOutcome ProcessRunner::Run(const QString& program, const QStringList& arg
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    // A relay script's own children (a sleep, say) go with it at the limit,
+    // and with us at our end: left running they would hold our standard
+    // error open long after the update.
+    LeadOwnProcessGroup(process);
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
     process.start();
     if (!process.waitForStarted(std::max(timeoutMs, 1))) {
         outcome.end = ProgramOutcome::End::NotStarted;
         outcome.error = process.errorString();
         if (process.state() != QProcess::NotRunning) {
-            process.kill();
+            EndProcessGroup(process);
             process.waitForFinished(kKilledWaitMs);
             outcome.end = ProgramOutcome::End::TimedOut;
         }
         return outcome;
     }
+    EndProcessGroupAtExit(process);
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = deadline.remainingTime();
         if (left <= 0) {
-            process.kill();
+            EndProcessGroup(process);
             process.waitForFinished(kKilledWaitMs);
             outcome.end = ProgramOutcome::End::TimedOut;
             return outcome;

@@ -36,9 +36,11 @@ class ProgramRunner {
 };
 
 // A QProcess waited for in short slices with the message pump run between
-// them, so a window stays painted while a relay switches; killed at its limit.
-// Its standard output is dropped (the command line's may carry JSON), its
-// errors go to ours.
+// them, so a window stays painted while a relay switches. It runs in a
+// process group of its own: killed with every program it started at its
+// limit, and what it left running is ended when this process exits. Its
+// standard output is dropped (the command line's may carry JSON), its errors
+// go to ours.
 class ProcessRunner final : public ProgramRunner {
   public:
     explicit ProcessRunner(MessagePump& pump) : pump_(pump) {}

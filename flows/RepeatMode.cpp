@@ -41,9 +41,16 @@ RepeatCounts RepeatMode::Run(bool unitPresent) {
             ++counts_.ng;
         // The firmware answers again at the speed it was found at.
         speed_ = cont_.FlashWrConfig.BaudRate;
+        unit_ = cont_.CommX1().deviceIdentity();
         front_.ShowRepeatState(counts_, false);
-        if (!WaitUntilGone())
+        const Departure departure = WaitUntilGone();
+        if (departure == Departure::Stopped)
             break;
+        if (departure == Departure::Replaced) {
+            // The last unit has gone and the next is there already.
+            front_.ShowRepeatState(counts_, true);
+            present = true;
+        }
     }
     cont_.ClosePort();
     return counts_;
@@ -56,21 +63,24 @@ void RepeatMode::RequestStop() {
 
 // Gone: the device path went away, or nothing answered for goneAfterMs. A
 // unit that answers again meanwhile (a slow power-up) starts the count anew.
-bool RepeatMode::WaitUntilGone() {
+// Another device behind the path replaced the unit between two probes.
+RepeatMode::Departure RepeatMode::WaitUntilGone() {
     std::optional<std::uint32_t> silentSince;
     for (;;) {
         if (!Pause(timing_.pollMs))
-            return false;
-        const std::optional<bool> answered = Answers(speed_);
-        if (!answered)
-            return true;
+            return Departure::Stopped;
+        const Probe probe = ProbeUnit(speed_, unit_);
+        if (probe == Probe::NoDevice)
+            return Departure::Gone;
+        if (probe == Probe::OtherDevice)
+            return Departure::Replaced;
         const std::uint32_t now = processClock().tickCount();
-        if (*answered)
+        if (probe == Probe::Answered)
             silentSince.reset();
         else if (!silentSince)
             silentSince = now;
         else if (TickElapsed(now, *silentSince, timing_.goneAfterMs))
-            return true;
+            return Departure::Gone;
     }
 }
 
@@ -87,27 +97,32 @@ bool RepeatMode::WaitForNext() {
     for (;;) {
         if (!Pause(timing_.pollMs))
             return false;
-        const std::optional<bool> answered = Answers(speeds[probe % speeds.size()]);
-        if (answered && *answered)
+        const Probe answer = ProbeUnit(speeds[probe % speeds.size()], QString());
+        if (answer == Probe::Answered)
             return true;
-        probe = answered ? probe + 1 : 0;
+        probe = answer == Probe::NoDevice ? 0 : probe + 1;
     }
 }
 
 // Opened on the port itself, not through the controller: a missing device is
 // the expected answer here, not an error for a message box.
-std::optional<bool> RepeatMode::Answers(std::int32_t speed) {
+RepeatMode::Probe RepeatMode::ProbeUnit(std::int32_t speed, const QString& unit) {
     SerialPort& port = cont_.CommX1();
     cont_.ClosePort();
     port.setPortName(PortNameOf(port_));
     port.setBaudRate(speed);
     if (!port.open(nullptr))
-        return std::nullopt;
+        return Probe::NoDevice;
+    const QString device = port.deviceIdentity();
+    if (!unit.isEmpty() && !device.isEmpty() && device != unit) {
+        cont_.ClosePort();
+        return Probe::OtherDevice;
+    }
     port.setRts(true);
     port.setDtr(true);
     const bool answered = cont_.GetModelName(false);
     cont_.ClosePort();
-    return answered;
+    return answered ? Probe::Answered : Probe::Silent;
 }
 
 bool RepeatMode::Pause(std::uint32_t ms) {

@@ -33,7 +33,8 @@ class RepeatFront {
 };
 
 // How often the port is probed between units, and how long a unit must stay
-// silent before it counts as gone.
+// silent before it counts as gone (a station setting: a jig whose next unit
+// answers soon after the last one left needs less).
 struct RepeatTiming {
     std::uint32_t pollMs = 1000;
     std::uint32_t goneAfterMs = 3000;
@@ -41,7 +42,9 @@ struct RepeatTiming {
 
 // The station's loop: after each unit's result it waits until that R/W has
 // left the port (silent for a while, or the device path gone), then until a
-// new one answers, and updates it. A stop request ends the loop only
+// new one answers, and updates it. Another device behind the port's name at a
+// probe (an adapter unplugged and plugged in again, a link that points
+// elsewhere) is a new unit at once, however fast the swap. A stop request ends the loop only
 // between units; a running update always finishes. Every wait is a bounded
 // pause of the message pump, so the loop idles between probes.
 class RepeatMode {
@@ -60,11 +63,19 @@ class RepeatMode {
     const RepeatCounts& Counts() const { return counts_; }
 
   private:
-    bool WaitUntilGone();
+    enum class Probe {
+        NoDevice,     // the port does not open: its device has gone
+        Silent,       // nothing answered
+        Answered,     // an R/W answered
+        OtherDevice,  // the port reached another device than the last unit's
+    };
+    enum class Departure { Stopped, Gone, Replaced };
+
+    Departure WaitUntilGone();
     bool WaitForNext();
-    // Whether an R/W answers on the port at speed; nothing when the port
-    // cannot be opened (its device has gone).
-    std::optional<bool> Answers(std::int32_t speed);
+    // Opens the port and asks for the model name at speed; with unit, another
+    // device behind the port is told before anything is sent.
+    Probe ProbeUnit(std::int32_t speed, const QString& unit);
     // Pumps messages for ms; false when a stop was requested meanwhile.
     bool Pause(std::uint32_t ms);
 
@@ -75,6 +86,7 @@ class RepeatMode {
     RepeatCounts counts_;
     std::uint8_t port_ = 0;
     std::int32_t speed_ = 0;  // where the last unit answered
+    QString unit_;            // the device that the last unit's update reached
     bool stop_ = false;
 };
 

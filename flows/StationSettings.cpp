@@ -12,6 +12,7 @@ namespace {
 const QString kCommandKey = QStringLiteral("Station/PowerCycleCommand");
 const QString kTimeoutKey = QStringLiteral("Station/PowerCycleTimeout");
 const QString kRecordKey = QStringLiteral("Station/RecordFile");
+const QString kUnitGoneKey = QStringLiteral("Station/UnitGoneAfter");
 constexpr int kLongestTimeout = 3600;
 
 }  // namespace
@@ -24,6 +25,9 @@ StationSettings LoadStationSettings(QSettings& settings) {
     if (ok)
         station.powerCycle.timeoutSeconds = std::clamp(seconds, 1, kLongestTimeout);
     station.recordFile = settings.value(kRecordKey).toString();
+    const int gone = settings.value(kUnitGoneKey).toInt(&ok);
+    if (ok)
+        station.unitGoneSeconds = std::clamp(gone, kShortestUnitGone, kLongestUnitGone);
     return station;
 }
 
@@ -31,6 +35,7 @@ void SaveStationSettings(QSettings& settings, const StationSettings& station) {
     settings.setValue(kCommandKey, station.powerCycle.command);
     settings.setValue(kTimeoutKey, station.powerCycle.timeoutSeconds);
     settings.setValue(kRecordKey, station.recordFile);
+    settings.setValue(kUnitGoneKey, station.unitGoneSeconds);
     settings.sync();
 }
 

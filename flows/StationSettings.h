@@ -15,7 +15,13 @@ namespace nv7 {
 struct StationSettings {
     PowerCycleCommandSettings powerCycle;
     QString recordFile;  // empty: DefaultRecordFile()
+    // The repeat mode: how long a unit stays silent before it counts as gone.
+    int unitGoneSeconds = 3;
 };
+
+// The range of StationSettings::unitGoneSeconds.
+inline constexpr int kShortestUnitGone = 1;
+inline constexpr int kLongestUnitGone = 60;
 
 // The station settings stored in settings; defaults where nothing is stored.
 StationSettings LoadStationSettings(QSettings& settings);

@@ -36,6 +36,10 @@ struct UnitRecord {
 
 // The step names a record gives for where an update failed.
 namespace FailedStep {
+// A unit that the repeat mode counts without updating it: no R/W answered
+// the search, or the one that answered is another model.
+inline constexpr char Search[] = "search";
+inline constexpr char ModelCheck[] = "model_check";
 inline constexpr char AccessSettings[] = "access_settings";
 inline constexpr char BaudRateChange[] = "baud_rate_change";
 inline constexpr char PortOpen[] = "port_open";

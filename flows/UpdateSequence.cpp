@@ -512,6 +512,20 @@ void UpdateSequence::StartRecord() {
     record_.toolVersion = ProductVersion();
 }
 
+void UpdateSequence::RecordUnitNotUpdated(bool answered) {
+    failedStep_.clear();
+    StartRecord();
+    // Without an answer the model and version are the unit's before.
+    if (!answered) {
+        record_.modelBefore.clear();
+        record_.versionBefore.clear();
+    }
+    ok_ = false;
+    state_.FailClass = FailureClass::None;
+    NoteFailure(answered ? FailedStep::ModelCheck : FailedStep::Search);
+    FinishRecord();
+}
+
 // Handed over before the verdict shows, so a record stands for every
 // verdict that an operator has seen.
 void UpdateSequence::FinishRecord() {

@@ -46,6 +46,11 @@ class UpdateSequence {
     // shows; borrowed, may be null. The record names the controller's image.
     void SetRecorder(UnitRecorder* recorder) { recorder_ = recorder; }
 
+    // The record of a unit that the repeat mode counts NG without updating
+    // it: answered, the search found another model (its name is in the
+    // record); otherwise it found no R/W at all.
+    void RecordUnitNotUpdated(bool answered);
+
     // The fixed pauses of what follows the boot-mode steps in a normal run
     // (restart, reopen, speed restore, version query); the operator's power
     // cycle is not counted.

@@ -48,6 +48,12 @@ QString PortOpenFailureReason(const PortOpenAttempt& attempt, const QString& dev
 // say whether a lock, the permissions or another program stood in the way,
 // so the device is tried once more to find out. portError is what the port
 // said, for when the second try opens.
+// Which device an open port's descriptor reached: the node's device and
+// inode numbers, the device number it stands for, and where the path led.
+// Another device put behind the same path (a new pseudo-terminal, an adapter
+// plugged in again, a link that now points elsewhere) gives another text.
+QString OpenedDeviceIdentity(qintptr descriptor, const QString& devicePath);
+
 QString ReasonPortDidNotOpen(const QString& devicePath, const QString& portError);
 
 }  // namespace nv7

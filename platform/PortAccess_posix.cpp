@@ -241,4 +241,15 @@ QString ReasonPortDidNotOpen(const QString& devicePath, const QString& portError
     return PortOpenFailureReason(attempt, devicePath, files, ProcessIdentity::Current());
 }
 
+QString OpenedDeviceIdentity(qintptr descriptor, const QString& devicePath) {
+    struct stat info {};
+    if (::fstat(static_cast<int>(descriptor), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(static_cast<qulonglong>(info.st_dev))
+        .arg(static_cast<qulonglong>(info.st_ino))
+        .arg(static_cast<qulonglong>(info.st_rdev))
+        .arg(QFileInfo(devicePath).canonicalFilePath());
+}
+
 }  // namespace nv7

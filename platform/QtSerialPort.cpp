@@ -141,6 +141,7 @@ bool QtSerialPort::open(QString* reason) {
     // open; only a failing open is an open failure.
     applySettings();
     port_->clearError();
+    identity_ = OpenedDeviceIdentity(static_cast<qintptr>(port_->handle()), *path);
     return true;
 }
 

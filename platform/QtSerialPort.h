@@ -24,6 +24,7 @@ class QtSerialPort final : public SerialPort {
     bool open(QString* reason) override;
     void close() override;
     bool isOpen() const override;
+    QString deviceIdentity() const override { return identity_; }
     void setRts(bool on) override;
     void setDtr(bool on) override;
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;
@@ -40,6 +41,7 @@ class QtSerialPort final : public SerialPort {
     std::int32_t baudRate_ = 9600;
     Parity parity_ = Parity::None;
     FlowControl flow_ = FlowControl::None;
+    QString identity_;
 };
 
 // Maps a QSerialPort error to the line errors the controller logs; errors

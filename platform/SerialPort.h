@@ -59,6 +59,9 @@ class SerialPort {
     virtual bool open(QString* reason) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Which device the last successful open reached, as a text that differs
+    // for another device put behind the same name; empty when unknown.
+    virtual QString deviceIdentity() const { return QString(); }
     virtual void setRts(bool on) = 0;
     virtual void setDtr(bool on) = 0;
 

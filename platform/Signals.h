@@ -33,4 +33,18 @@ void IgnoreBrokenPipe();
 // however this one ends.
 void EndWithThisProcess(QProcess& process);
 
+// Makes the process, when it is started, lead a process group of its own
+// (a session) that its children join, so that a program that has started
+// others can be ended as a whole. It also ends when this process ends.
+void LeadOwnProcessGroup(QProcess& process);
+// Once the process has started: what still runs of its group is ended when
+// this process exits (or at EndStartedProcessGroups), since a child left
+// behind holds our standard error open.
+void EndProcessGroupAtExit(QProcess& process);
+// Ends every process of the group that the started process leads, itself
+// included.
+void EndProcessGroup(QProcess& process);
+// Ends what still runs of every group handed to EndProcessGroupAtExit.
+void EndStartedProcessGroups();
+
 }  // namespace nv7

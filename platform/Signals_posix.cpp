@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 namespace nv7 {
 
@@ -13,6 +17,17 @@ namespace {
 // SIGINT and SIGTERM reach the event loop through this pipe: a signal
 // handler may do little more than write to it.
 int signalPipe[2] = {-1, -1};
+
+// The groups of the programs started with their own group, ended at exit.
+// Only the event loop's thread starts programs.
+std::vector<pid_t>& startedGroups() {
+    static std::vector<pid_t> groups;
+    return groups;
+}
+
+bool groupRuns(pid_t group) {
+    return ::kill(-group, 0) == 0 || errno == EPERM;
+}
 
 void forwardSignal(int signalNumber) {
     const char byte = static_cast<char>(signalNumber);
@@ -65,6 +80,42 @@ void IgnoreBrokenPipe() {
 
 void EndWithThisProcess(QProcess& process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void LeadOwnProcessGroup(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+}
+
+void EndProcessGroupAtExit(QProcess& process) {
+    const auto group = static_cast<pid_t>(process.processId());
+    if (group <= 0)
+        return;
+    std::vector<pid_t>& groups = startedGroups();
+    static const bool registered = std::atexit(EndStartedProcessGroups) == 0;
+    (void)registered;
+    // A group whose every process has ended is done with: its number may
+    // come back as another program's.
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [](pid_t started) { return !groupRuns(started); }),
+                 groups.end());
+    groups.push_back(group);
+}
+
+void EndProcessGroup(QProcess& process) {
+    const auto group = static_cast<pid_t>(process.processId());
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+    process.kill();
+}
+
+void EndStartedProcessGroups() {
+    std::vector<pid_t>& groups = startedGroups();
+    for (const pid_t group : groups)
+        ::kill(-group, SIGKILL);
+    groups.clear();
 }
 
 }  // namespace nv7

@@ -128,6 +128,7 @@ class CapturePort final : public SerialPort {
     bool open(QString* reason) override;
     void close() override;
     bool isOpen() const override { return inner_->isOpen(); }
+    QString deviceIdentity() const override { return inner_->deviceIdentity(); }
     void setRts(bool on) override;
     void setDtr(bool on) override;
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;

@@ -1323,5 +1323,9 @@ Connect the R/W, then press [Check again].</translation>
         <source>記録ファイル:</source>
         <translation>Record file:</translation>
     </message>
+    <message>
+        <source>取り外しとみなす無応答時間:</source>
+        <translation>Silence before a unit counts as removed:</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,9 @@
 // Real programs run by the power switch's runner: a little shell script per
 // case in the test's own folder, each over in well under a second.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <chrono>
 
 #include "flows/PowerSwitch.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -116,6 +120,97 @@ TEST(ProcessRunner, AProgramThatIsNotThereIsNotStartedWithTheReason) {
                    QProcessEnvironment::systemEnvironment(), 5000);
     EXPECT_EQ(outcome.end, End::NotStarted);
     EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+// Whether the process runs: an orphan that nobody reaps stays a zombie,
+// which has ended as much as it ever will.
+bool processRuns(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) != "Z";
+}
+
+bool endsWithin(pid_t pid, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (processRuns(pid)) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        ::usleep(20'000);
+    }
+    return true;
+}
+
+pid_t pidIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(file.readAll().trimmed().toInt());
+}
+
+// A relay script whose own child (a sleep) outlives the script's time limit:
+// the child held our standard error open, so whoever read it saw its end
+// only when the sleep was over.
+TEST(ProcessRunner, AtTheLimitTheProgramsChildrenEndWithItAndLetGoOfOurErrors) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString script =
+        writeScript(dir, "relay", "sleep 61 &\necho $! > \"$OUT\"\nwait\nexit 0");
+    CountingPump pump;
+    nv7::ProcessRunner runner(pump);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OUT"), pidFile);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    ::close(errors[1]);
+
+    const nv7::ProgramOutcome outcome = runner.Run(script, {}, environment, 500);
+
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    EXPECT_EQ(outcome.end, End::TimedOut);
+    const pid_t sleeper = pidIn(pidFile);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(endsWithin(sleeper, 2000));
+    // Every writer of the pipe has gone: its reader sees the end at once.
+    pollfd reader{errors[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&reader, 1, 3000), 1);
+    char byte = 0;
+    EXPECT_EQ(::read(errors[0], &byte, 1), 0);
+    ::close(errors[0]);
+    if (processRuns(sleeper))
+        ::kill(sleeper, SIGKILL);
+}
+
+// A program that ends well but leaves a child behind: the child runs on
+// (a delayed switch may need it) until this process exits.
+TEST(ProcessRunner, WhatAProgramLeftRunningEndsWithThisProcess) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString script =
+        writeScript(dir, "relay", "sleep 61 >/dev/null 2>&1 &\necho $! > \"$OUT\"");
+    CountingPump pump;
+    nv7::ProcessRunner runner(pump);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OUT"), pidFile);
+
+    const nv7::ProgramOutcome outcome = runner.Run(script, {}, environment, 5000);
+
+    EXPECT_EQ(outcome.end, End::Exited);
+    const pid_t sleeper = pidIn(pidFile);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(processRuns(sleeper));
+    // What runs at this process's exit.
+    nv7::EndStartedProcessGroups();
+    EXPECT_TRUE(endsWithin(sleeper, 2000));
+    if (processRuns(sleeper))
+        ::kill(sleeper, SIGKILL);
 }
 
 }  // namespace

@@ -224,4 +224,77 @@ TEST(RepeatMode, WithoutAUnitAtTheStartItWaitsForOneToAnswer) {
     EXPECT_EQ(front.states.first(), QStringLiteral("OK 0 / NG 0 次のR/Wを接続してください"));
 }
 
+// A unit swapped faster than the silence that counts as gone: the next unit
+// of a jig answers 4 s after the last one left, or an adapter unplugged with
+// its R/W and plugged in again within a poll brings another device behind the
+// port's name. Either was taken for the unit just updated.
+struct SwapCase {
+    const char* name;
+    std::uint32_t goneAfterMs;
+    std::uint64_t silentMs;  // 0: the swap brings another device, no silence
+    std::size_t units;       // units updated within the minute after the swap
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FastSwap : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(FastSwap, TheNextUnitIsUpdatedWhenItIsTold) {
+    const SwapCase& c = GetParam();
+    SimulatedRw rw{RwSetup{}};
+    const std::vector<std::uint8_t> freshUnit = rw.device->saveState();
+    ScriptedStationPump pump{rw};
+    StationFront front{rw};
+    nv7::RepeatTiming timing;
+    timing.goneAfterMs = c.goneAfterMs;
+    nv7::RepeatMode repeat{*rw.cont, pump, front, timing};
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    std::uint64_t swappedAt = 0;
+    front.onUnitDone = [&](bool) {
+        const std::uint64_t now = rw.clock.now();
+        if (front.starts.size() > 1) {
+            repeat.RequestStop();
+            return;
+        }
+        pump.at(now + 60'000, [&] { repeat.RequestStop(); });
+        if (c.silentMs == 0) {
+            pump.at(now + 300, [&] {
+                swappedAt = rw.clock.now();
+                ASSERT_TRUE(rw.device->loadState(freshUnit, nullptr));
+                rw.port->setDeviceIdentity(QStringLiteral("unit 2"));
+            });
+            return;
+        }
+        pump.at(now + 300, [&] { rw.port->setDeviceAttached(false); });
+        pump.at(now + 300 + c.silentMs, [&] {
+            swappedAt = rw.clock.now();
+            ASSERT_TRUE(rw.device->loadState(freshUnit, nullptr));
+            rw.port->setDeviceAttached(true);
+        });
+    };
+
+    const nv7::RepeatCounts counts = repeat.Run(true);
+
+    ASSERT_EQ(front.starts.size(), c.units);
+    EXPECT_EQ(counts.ok, static_cast<int>(c.units));
+    if (c.units < 2)
+        return;
+    // At the first poll after the swap, or once the silence was long enough.
+    EXPECT_LE(front.starts[1], swappedAt + 1000 + c.goneAfterMs);
+    EXPECT_TRUE(rw.FlashHoldsImage());
+    EXPECT_EQ(front.states, (QStringList{QStringLiteral("OK 1 / NG 0"),
+                                         QStringLiteral("OK 1 / NG 0 次のR/Wを接続してください"),
+                                         QStringLiteral("OK 2 / NG 0")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, FastSwap,
+                         ::testing::Values(SwapCase{"AnotherDeviceWithinAPoll", 3000, 0, 2},
+                                           // The default silence outlasts the jig's swap: the new
+                                           // unit is taken for the old one.
+                                           SwapCase{"JigSwapUnderTheDefaultSilence", 3000, 4000, 1},
+                                           SwapCase{"JigSwapWithAShorterSilence", 1000, 4000, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

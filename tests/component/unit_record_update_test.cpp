@@ -145,4 +145,61 @@ TEST(UnitRecordOfAnUpdate, ARewriteThroughABoardAfterAFailedWrite) {
     EXPECT_TRUE(record.failedStep.isEmpty());
 }
 
+// A unit that the repeat mode counts NG without updating it: another model,
+// or nothing that answers the search (after a unit that did, whose name and
+// version must not reach the record).
+struct NotUpdatedCase {
+    const char* name;
+    const char* model;  // what the R/W calls itself
+    bool taken;         // the R/W is taken off before the unit's search
+    const char* modelBefore;
+    const char* versionBefore;
+    const char* failedStep;
+};
+
+void PrintTo(const NotUpdatedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnitRecordOfAUnitNotUpdated : public ::testing::TestWithParam<NotUpdatedCase> {};
+
+TEST_P(UnitRecordOfAUnitNotUpdated, IsNgWithTheStepThatStoppedIt) {
+    const NotUpdatedCase& c = GetParam();
+    RwSetup setup;
+    setup.modelName = c.model;
+    SimulatedRw rw(setup);
+    rw.SearchAndEvaluate();
+    if (c.taken)
+        rw.port->setDeviceAttached(false);
+    const bool answered = rw.cont->FindRwOnPort(QStringLiteral("COM1(simulated)"), true, false);
+    rw.cont->EvaluateScan(answered);
+    ASSERT_FALSE(rw.cont->LinkReady);
+    KeepingRecorder recorder(rw);
+    const QDateTime before = QDateTime::currentDateTime();
+    auto sequence = rw.Sequence();
+    sequence.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+
+    sequence.RecordUnitNotUpdated(answered);
+
+    ASSERT_EQ(recorder.records.size(), 1u);
+    const nv7::UnitRecord& record = recorder.records.front();
+    expectCommonFields(record, before);
+    EXPECT_FALSE(record.ok);
+    EXPECT_EQ(record.failClass, nv7::FailureClass::None);
+    EXPECT_EQ(record.failedStep, QLatin1String(c.failedStep));
+    EXPECT_EQ(record.modelBefore, QLatin1String(c.modelBefore));
+    EXPECT_EQ(record.versionBefore, QLatin1String(c.versionBefore));
+    EXPECT_TRUE(record.versionAfter.isEmpty());
+    // Nothing of an update was shown for it.
+    EXPECT_EQ(rw.ui.resultWindows, 0);
+    EXPECT_TRUE(rw.ui.verdicts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UnitRecordOfAUnitNotUpdated,
+                         ::testing::Values(NotUpdatedCase{"AnotherModel", "K999     ", false,
+                                                          "K999", "OLD-1.000", "model_check"},
+                                           NotUpdatedCase{"NothingAnswers", "K505     ", true, "",
+                                                          "", "search"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -239,6 +239,13 @@ TEST(CliUsage, BadArgumentsExitTwoWithTheReasonAndHelpExitsZero) {
          2,
          "--repeat takes one port"},
         {{"update", "--port", "COM9", "--rewrite", "--repeat"}, 2, "exclude each other"},
+        {{"update", "--port", "COM9", "--gone-after", "5"}, 2, "--gone-after belongs to --repeat"},
+        {{"update", "--port", "COM9", "--repeat", "--gone-after", "0"},
+         2,
+         "--gone-after must be 1 to 60 seconds"},
+        {{"update", "--port", "COM9", "--repeat", "--gone-after", "61"},
+         2,
+         "--gone-after must be 1 to 60 seconds"},
         {{"update", "--port", "COM9", "--port", "COM0", "--yes"}, 2, "--port COM<n> is required"},
         // Every port is checked before any update starts.
         {{"update", "--port", "COM9", "--port", "COM8", "--yes"}, 2, "COM8: no such serial port"},

@@ -30,6 +30,7 @@ TEST(StationDialogTest, WhatTheOperatorSetsIsKeptForTheNextStart) {
     // Nothing stored: the prompt, the 10 s limit and the default file.
     EXPECT_TRUE(form->Station.powerCycle.command.isEmpty());
     EXPECT_EQ(form->Station.powerCycle.timeoutSeconds, 10);
+    EXPECT_EQ(form->Station.unitGoneSeconds, 3);
     EXPECT_EQ(nv7::RecordFileOf(form->Station), nv7::DefaultRecordFile());
     EXPECT_TRUE(nv7::DefaultRecordFile().endsWith(QStringLiteral("/nv7update/records.csv")));
 
@@ -38,6 +39,8 @@ TEST(StationDialogTest, WhatTheOperatorSetsIsKeptForTheNextStart) {
         dialog->EdPowerCycleCommand->setText(QStringLiteral(" relay-cycle --port \"$NV7_PORT\" "));
         dialog->EdPowerCycleTimeout->setValue(25);
         dialog->EdRecordFile->setText(QStringLiteral("/srv/line/units.csv"));
+        EXPECT_EQ(dialog->EdUnitGone->value(), 3);
+        dialog->EdUnitGone->setValue(1);
         QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
     });
     form->MnStation->trigger();
@@ -49,6 +52,7 @@ TEST(StationDialogTest, WhatTheOperatorSetsIsKeptForTheNextStart) {
               QStringLiteral("relay-cycle --port \"$NV7_PORT\""));
     EXPECT_EQ(again->Station.powerCycle.timeoutSeconds, 25);
     EXPECT_EQ(nv7::RecordFileOf(again->Station), QStringLiteral("/srv/line/units.csv"));
+    EXPECT_EQ(again->Station.unitGoneSeconds, 1);
 
     // キャンセル keeps what was there.
     nv7test::OnNextModal<nv7::TStationDlg>([](nv7::TStationDlg* dialog) {

@@ -23,6 +23,7 @@ bool SimLinkPort::open(QString* reason) {
     arrived_.clear();
     echoed_.clear();
     open_ = true;
+    openedIdentity_ = identity_;
     return true;
 }
 

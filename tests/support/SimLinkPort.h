@@ -35,6 +35,7 @@ class SimLinkPort : public nv7::SerialPort {
     bool open(QString* reason) override;
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
+    QString deviceIdentity() const override { return openedIdentity_; }
     void setRts(bool) override {}
     void setDtr(bool) override {}
     std::int64_t write(const std::uint8_t* data, std::size_t count) override;
@@ -62,6 +63,9 @@ class SimLinkPort : public nv7::SerialPort {
     // A line that echoes the host (an RS-485 adapter with its echo on): each
     // byte written comes back as it crosses the wire, among the device's.
     void setEcho(bool echo) { echo_ = echo; }
+    // Another device behind the same name from the next open on (a new
+    // pseudo-terminal, an adapter plugged in again).
+    void setDeviceIdentity(const QString& identity) { identity_ = identity; }
 
   private:
     std::uint32_t lineSpeed() const;
@@ -76,6 +80,8 @@ class SimLinkPort : public nv7::SerialPort {
     bool open_ = false;
     bool attached_ = true;
     bool pathPresent_ = true;
+    QString identity_ = QStringLiteral("unit 1");
+    QString openedIdentity_;
     std::vector<std::uint8_t> arrived_;
     nv7sim::HostLine line_;
     bool echo_ = false;

@@ -1,7 +1,9 @@
 // Why a port does not open: the lock file, the process list, the group file
 // and the device's permissions come from a temporary tree, so every reason
 // can be shown without a real serial device or another user.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -350,6 +352,63 @@ TEST(ProcessIdentity, IsThisProcess) {
     EXPECT_EQ(identity.pid, ::getpid());
     EXPECT_TRUE(identity.groupIds.contains(::getegid()));
     EXPECT_FALSE(identity.userName.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A pseudo-terminal's device side, open as a port would be; closed with it.
+class Terminal {
+  public:
+    Terminal() {
+        controller_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller_ < 0 || ::grantpt(controller_) != 0 || ::unlockpt(controller_) != 0)
+            return;
+        path = QString::fromLocal8Bit(::ptsname(controller_));
+    }
+    ~Terminal() {
+        if (controller_ >= 0)
+            ::close(controller_);
+    }
+    QString path;
+
+  private:
+    int controller_ = -1;
+};
+
+// The identity of the device reached through link at this moment.
+QString identityThrough(const QString& link) {
+    const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return QStringLiteral("(did not open)");
+    const QString identity = nv7::OpenedDeviceIdentity(fd, link);
+    ::close(fd);
+    return identity;
+}
+
+void pointLink(const QString& link, const QString& target) {
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(target, link));
+}
+
+// nv7sim's link swapped to a new simulator, or an adapter plugged in again:
+// the same path, another device.
+TEST(OpenedDeviceIdentity, TellsAnotherDeviceBehindTheSamePath) {
+    QTemporaryDir dir;
+    Terminal first, second;
+    ASSERT_FALSE(first.path.isEmpty());
+    ASSERT_FALSE(second.path.isEmpty());
+    const QString link = dir.filePath(QStringLiteral("rw"));
+    pointLink(link, first.path);
+
+    const QString unit = identityThrough(link);
+    EXPECT_FALSE(unit.isEmpty());
+    EXPECT_EQ(identityThrough(link), unit);
+    pointLink(link, second.path);
+    EXPECT_NE(identityThrough(link), unit);
+    pointLink(link, first.path);
+    EXPECT_EQ(identityThrough(link), unit);
 }
 
 }  // namespace
