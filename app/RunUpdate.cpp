@@ -161,8 +161,7 @@ void TRXProgAppForm::RecordUnitNotUpdated(bool answered) {
     WindowUpdateUi ui(*this, true);
     UpdateSequence sequence(*cont, *this, ui, settings, state);
     WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);
-    sequence.SetRecorder(&recorder, DropFileName.isEmpty() ? QStringLiteral("embedded")
-                                                           : QFileInfo(DropFileName).fileName());
+    sequence.SetRecorder(&recorder);
     sequence.RecordUnitNotUpdated(answered);
 }
 

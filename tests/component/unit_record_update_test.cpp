@@ -177,7 +177,7 @@ TEST_P(UnitRecordOfAUnitNotUpdated, IsNgWithTheStepThatStoppedIt) {
     KeepingRecorder recorder(rw);
     const QDateTime before = QDateTime::currentDateTime();
     auto sequence = rw.Sequence();
-    sequence.SetRecorder(&recorder, QStringLiteral("test.HEX"));
+    sequence.SetRecorder(&recorder);
 
     sequence.RecordUnitNotUpdated(answered);
 
