@@ -50,6 +50,7 @@ TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
     environment.insert(QStringLiteral("NV7UPDATE_PORTS"),
                        QStringLiteral("COM9=") + simulator.link());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess cli;
     cli.setProcessEnvironment(environment);
 
@@ -145,6 +146,7 @@ TEST(CliRepeat, AnotherModelHasItsRecordAndAUnitSwappedWithinAPollIsUpdated) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NV7UPDATE_PORTS"), QStringLiteral("COM9=") + link);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess cli;
     cli.setProcessEnvironment(environment);
 

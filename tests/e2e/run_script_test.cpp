@@ -28,6 +28,8 @@ TEST(RunScript, WithoutADisplayTheCommandLineUpdatesTheSimulatedRw) {
     // The programs of this build, and the demo's files in the test's own folder.
     environment.insert(QStringLiteral("NV7_RUN_BIN_DIR"), QStringLiteral(NV7_BIN_DIR));
     environment.insert(QStringLiteral("NV7_RUN_DEMO_DIR"), demo.path());
+    // The update's record too: the user's own record file is no place for it.
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), demo.path());
     QProcess script;
     script.setProcessEnvironment(environment);
     script.start(QStringLiteral(NV7_SOURCE_DIR "/scripts/run"), {});
