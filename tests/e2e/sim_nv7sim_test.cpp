@@ -527,8 +527,9 @@ class DocumentedHost {
             return false;
         Bytes end;
         if (cpu_.clockModeSteps) {
-            // Count, then first and last address per block; blocks go by number.
-            for (unsigned n = 0; n < blockReply[2]; ++n) {
+            // Size in two bytes, count, then first and last address per
+            // block; blocks go by number.
+            for (unsigned n = 0; n < blockReply[3]; ++n) {
                 if (line_.exchange(bootFrame(0x58, {static_cast<std::uint8_t>(n)}), 1) !=
                     Bytes{0x06})
                     return false;
@@ -642,8 +643,8 @@ TEST_P(DocumentedOrder, ErasesProgramsAndReadsBackTheMicrocontrollersBootProgram
         Bytes area = host.inquire(0x25);
         ASSERT_EQ(area.size(), 12u);
         base = DocumentedHost::readBe32(area, 3);
-        blocks = host.inquire(0x26);
-        ASSERT_FALSE(blocks.empty());
+        blocks = host.inquire(0x26, 2);
+        ASSERT_EQ(blocks.size(), 245u);  // 30 blocks, first and last address each
         ASSERT_FALSE(host.inquire(0x27).empty());
     }
     ASSERT_TRUE(host.selectBitRate());
