@@ -38,6 +38,13 @@ void PrintTo(const SecretCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The simulated R/W and its clock go before the capture, which still writes
+// its last lines as it closes: from then on they carry no time.
+struct ForgetClockAtEnd {
+    nv7::SimulatedClock*& clock;
+    ~ForgetClockAtEnd() { clock = nullptr; }
+};
+
 class Secrets : public ::testing::TestWithParam<SecretCase> {};
 
 TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
@@ -54,6 +61,7 @@ TEST_P(Secrets, NeverReachTheLogTheTraceOrAMessage) {
     setup.capture = &capture;
     SimulatedRw rw(setup);
     clock = &rw.clock;
+    const ForgetClockAtEnd forgetClock{clock};
     QStringList written;
     rw.device->setTraceSink(
         [&written](const std::string& line) { written << QString::fromStdString(line); });
@@ -116,6 +124,7 @@ TEST(SecretsOnAnEchoingLine, NeverReachTheLogTheCaptureOrAMessage) {
     setup.capture = &capture;
     SimulatedRw rw(setup);
     clock = &rw.clock;
+    const ForgetClockAtEnd forgetClock{clock};
     rw.cont->fDispDebugInfo = rw.cont->fDispTxInfo = rw.cont->fDispRecInfo = true;
     rw.SearchAndEvaluate();
     rw.Sequence().RunUpdate();
