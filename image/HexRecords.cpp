@@ -122,9 +122,13 @@ bool placeData(const RomWindowBounds& window, std::uint32_t address, const std::
                int lineNumber) {
     switch (placeRecord(window, address)) {
         case RecordPlacement::Store:
-            image.seek(static_cast<std::size_t>(address - window.start));
-            image.write(data, count);
-            result.total += count;
+            // An empty record stores nothing; seeking for it would stretch
+            // the image to its address.
+            if (count > 0) {
+                image.seek(static_cast<std::size_t>(address - window.start));
+                image.write(data, count);
+                result.total += count;
+            }
             return true;
         case RecordPlacement::Skip:
             return true;

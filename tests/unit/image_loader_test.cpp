@@ -512,4 +512,31 @@ TEST(ParseMotorola, StoresRecordsRelativeToAnEnlargedWindowAndGrowsTheImageBlank
                             [](std::uint8_t b) { return b == 0xFF; }));
 }
 
+// An empty data record has nothing to store: it must not stretch the image
+// to its address, or the image would hold more than the records' data.
+TEST(ParseRecords, AnEmptyDataRecordLeavesTheImageAsItWas) {
+    struct Case {
+        const char* format;
+        bool (nv7::TFlashWrRXCont::*parse)(const QStringList&);
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Intel HEX",
+         &nv7::TFlashWrRXCont::ParseIntelHex,
+         {QStringLiteral(":02000004FFFCFF"), QStringLiteral(":020000000102FB"),
+          QStringLiteral(":0001F0000F")}},
+        {"S-records",
+         &nv7::TFlashWrRXCont::ParseMotorola,
+         {QStringLiteral("S307FFFC00000102FA"), QStringLiteral("S305FFFC01F00E")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ImageController k;
+        k.cont->RomImage.setSize(0);  // so that any growth shows
+        k.cont->RomImage.seek(0);
+        ASSERT_TRUE(((*k.cont).*c.parse)(c.lines));
+        EXPECT_EQ(k.cont->RomImage.bytes(), (Bytes{0x01, 0x02}));
+    }
+}
+
 }  // namespace
