@@ -95,7 +95,8 @@ QString WindowUsage() {
         "Qt's own options are taken too, e.g. -platform NAME, -display DISPLAY,\n"
         "-style NAME. NV7UPDATE_PORTS adds serial devices the system does not list.\n"
         "Exit status: 2 usage error or a capture file that cannot be written,\n"
-        "3 the capture stopped on a failed write (told on standard error).");
+        "3 the capture stopped on a failed write or at the device of the port the\n"
+        "window opened (told on standard error).");
 }
 
 QString WindowVersionLine() {

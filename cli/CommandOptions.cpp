@@ -86,13 +86,8 @@ std::optional<int> cpuOption(const QString& text) {
 }
 
 int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse) {
-    // A path that does not exist yet is no device; links are followed.
-    const QString target = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return kExitOk;
     for (const QString& name : portsInUse) {
-        const auto device = nv7::DevicePathOf(name);
-        if (!device || QFileInfo(*device).canonicalFilePath() != target)
+        if (!nv7::IsDeviceOfPort(path, name))
             continue;
         printError(QStringLiteral("nv7update-cli: %1 %2: is %3, the port in use; "
                                   "the output would go down the R/W's line")

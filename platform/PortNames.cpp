@@ -1,6 +1,7 @@
 #include "platform/PortNames.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -33,6 +34,14 @@ QString PortNameOf(int number) {
 std::optional<QString> DevicePathOf(const QString& portName) {
     const auto number = comNumberFromName(portName);
     return number ? PortRegistry::instance().pathFor(*number) : std::nullopt;
+}
+
+bool IsDeviceOfPort(const QString& path, const QString& portName) {
+    const QString target = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const auto device = DevicePathOf(portName);
+    return device && QFileInfo(*device).canonicalFilePath() == target;
 }
 
 QString PortNameOfRow(const QString& row) {

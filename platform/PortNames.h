@@ -87,6 +87,10 @@ QString PortNameOf(int number);
 // The device path behind a port name the tool writes ("COM7"); nothing for
 // any other name or a number no device has.
 std::optional<QString> DevicePathOf(const QString& portName);
+// Whether path, links followed, is the device behind portName: an output
+// written there would go down that port's line. False for a path that does
+// not exist yet.
+bool IsDeviceOfPort(const QString& path, const QString& portName);
 
 // The port name of a row of the port lists, "COM7(FT232R - /dev/ttyUSB0)":
 // the text before its first "(" (the whole row when there is none); "0"

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/LostOutput.h"
+#include "platform/PortNames.h"
 #include "platform/RegularFile.h"
 
 namespace nv7 {
@@ -177,6 +178,7 @@ bool WireCapture::openFile(const QString& path, const QString& program, QString*
         return false;
     }
     fd_ = fd;
+    path_ = path;
     name_ = QCoreApplication::translate("WireCapture", "キャプチャ %1").arg(path);
     openSink([this](const QByteArray& line) { writeToFile(line); }, program);
     return true;
@@ -230,6 +232,17 @@ void WireCapture::drainBacklog() {
 // Marked stopped before it is told: the note goes to the log, which writes
 // into this capture too. The held receptions stay: this may run while they
 // are being written; the destructor wipes them.
+bool WireCapture::stopIfDeviceOf(const QString& portName) {
+    if (!active() || fd_ < 0 || !IsDeviceOfPort(path_, portName))
+        return false;
+    stop(QCoreApplication::translate("WireCapture", "%1 のデバイスです。R/Wの回線に流れます")
+             .arg(portName));
+    // Nothing more may reach the line, not even the last lines of the end.
+    closeDescriptor(fd_);
+    fd_ = -1;
+    return true;
+}
+
 void WireCapture::stop(const QString& reason) {
     stopped_ = true;
     backlog_.clear();
@@ -458,6 +471,8 @@ void CapturePort::setFlowControl(FlowControl flow) {
 
 bool CapturePort::open(QString* reason) {
     const bool wasOpen = inner_->isOpen();
+    if (!wasOpen)
+        capture_.stopIfDeviceOf(inner_->portName());
     QString why;
     const bool opened = inner_->open(&why);
     if (reason)

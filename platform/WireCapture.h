@@ -55,6 +55,11 @@ class WireCapture {
     bool isOpen() const { return static_cast<bool>(sink_); }
     // Whether the capture has ended before its time, and why.
     bool stopped() const { return stopped_; }
+    // A capture file that is the device of the port about to open would send
+    // the capture down the R/W's line: it ends there, told as a lost output,
+    // and true is returned. A window chooses its port after the capture has
+    // begun, so this is asked at every open.
+    bool stopIfDeviceOf(const QString& portName);
 
     static constexpr qint64 kBacklogLimit = 1 << 20;
     static constexpr qint64 kDefaultSizeLimit = qint64{1} << 30;
@@ -94,6 +99,7 @@ class WireCapture {
 
     MicrosSource micros_;
     int fd_ = -1;
+    QString path_;  // the file of openFile
     QString name_;  // in messages: "キャプチャ run.cap"
     QByteArray backlog_;
     qint64 written_ = 0;

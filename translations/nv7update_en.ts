@@ -666,7 +666,7 @@
     </message>
     <message>
         <source>R/Wの応答を読み取れませんでした。R/Wの接続、設定を確認してください。</source>
-        <translation>The R/W's replies could not be read. Check the R/W's connection and settings.</translation>
+        <translation>The R/W&apos;s replies could not be read. Check the R/W&apos;s connection and settings.</translation>
     </message>
     <message>
         <source>R/Wモジュールが見つかりませんでした。</source>
@@ -891,6 +891,10 @@
     <message>
         <source>読み手が読まず、%1 遅れました</source>
         <translation>its reader stopped reading and fell %1 behind</translation>
+    </message>
+    <message>
+        <source>%1 のデバイスです。R/Wの回線に流れます</source>
+        <translation>it is the device of %1: it would go down the R/W&apos;s line</translation>
     </message>
 </context>
 <context>

@@ -20,6 +20,7 @@
 #include "dialogs/OpenCom1.h"
 #include "dialogs/Popform.h"
 #include "image/EmbeddedImage.h"
+#include "platform/LostOutput.h"
 #include "platform/PortNames.h"
 #include "sim/model/DeviceModel.h"
 #include "sim/model/FirmwareLayout.h"
@@ -240,6 +241,36 @@ TEST_F(WindowCaptureTest, TheCaptureHoldsTheLinkAndTheWindowsLog) {
     EXPECT_GT(restored, written);
     EXPECT_EQ(memoLines().filter(QStringLiteral("ライト         : OK")).size(), 1)
         << "the memo still shows the lines";
+}
+
+// The port is chosen in the window after the capture has begun: a capture
+// file that is the chosen port's device would send the capture down the
+// R/W's line. It ends there, told in the log, and the search goes on.
+class WindowCaptureOnThePortTest : public WindowUpdateTest {
+  protected:
+    void SetUp() override {
+        nv7::LostOutput::Reset();
+        capture_ = std::make_unique<nv7::WireCapture>();
+        QString error;
+        // COM1 is /dev/null in this fixture.
+        ASSERT_TRUE(
+            capture_->openFile(QStringLiteral("/dev/null"), QStringLiteral("nv7update"), &error))
+            << error.toStdString();
+        WindowUpdateTest::SetUp();
+    }
+    void TearDown() override {
+        WindowUpdateTest::TearDown();
+        nv7::LostOutput::Reset();
+    }
+};
+
+TEST_F(WindowCaptureOnThePortTest, TheCaptureEndsAndTheSearchGoesOn) {
+    openAndSearch();
+    EXPECT_TRUE(capture_->stopped());
+    EXPECT_TRUE(form_->Controller()->LinkReady) << "the R/W is still found";
+    const QStringList told = memoLines().filter(QStringLiteral("/dev/null"));
+    ASSERT_EQ(told.size(), 1) << form_->SPTMemo->toPlainText().toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("COM1"))) << told[0].toStdString();
 }
 
 QRect onScreen(const QWidget* widget) {

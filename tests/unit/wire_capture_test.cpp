@@ -18,6 +18,7 @@
 #include <future>
 
 #include "platform/LostOutput.h"
+#include "platform/PortNames.h"
 #include "platform/Signals.h"
 #include "platform/WireCapture.h"
 #include "support/FakeServices.h"
@@ -441,6 +442,54 @@ TEST(WireCaptureOutput, ACaptureEndsAtItsSizeLimitWithANote) {
         size += line.toUtf8().size();
     EXPECT_LE(size, 200);
     EXPECT_EQ(told.notes.size(), 1);
+}
+
+// The window chooses its port after the capture has begun: a capture file
+// that is the device of the port being opened ends there, told once, and
+// nothing more of it reaches that line. Another port leaves it running.
+TEST(CapturePort, ACaptureOnThePortsOwnDeviceEndsBeforeThePortOpens) {
+    LostOutputNotes told;
+    QTemporaryDir dir;
+    // The "device" of COM7 is the capture file itself, reached through a link
+    // as a udev alias would reach a tty.
+    const QString device = dir.filePath(QStringLiteral("line.capture"));
+    const QString alias = dir.filePath(QStringLiteral("rw-alias"));
+    QFile(device).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(device, alias));
+    const QByteArray savedPorts = qgetenv("NV7UPDATE_PORTS");
+    qputenv("NV7UPDATE_PORTS",
+            QFile::encodeName(QStringLiteral("COM7=") + alias + QStringLiteral(";COM8=") +
+                              dir.filePath(QStringLiteral("other"))));
+    nv7::PortRegistry::instance().resetForTest({});
+    QFile(dir.filePath(QStringLiteral("other"))).open(QIODevice::WriteOnly);
+
+    nv7::SimulatedClock clock(0);
+    WireCapture capture([] { return std::uint64_t{0}; });
+    QString error;
+    ASSERT_TRUE(capture.openFile(device, QStringLiteral("test"), &error)) << error.toStdString();
+    nv7::CapturePort port(std::make_unique<nv7test::ScriptedPort>(clock), capture);
+    port.setPortName(QStringLiteral("COM8"));
+    port.setBaudRate(19200);
+    ASSERT_TRUE(port.open(nullptr));
+    port.close();
+    EXPECT_FALSE(capture.stopped()) << "another port's device is no concern";
+    port.setPortName(QStringLiteral("COM7"));
+    EXPECT_TRUE(port.open(nullptr)) << "the port itself still opens";
+    const Bytes request = {0x02, 0x00, 0x4F};
+    port.write(request.data(), request.size());
+    capture.logged(QStringLiteral("after the open"));
+
+    qputenv("NV7UPDATE_PORTS", savedPorts);
+    nv7::PortRegistry::instance().resetForTest({});
+    EXPECT_TRUE(capture.stopped());
+    ASSERT_EQ(told.notes.size(), 1);
+    EXPECT_TRUE(told.notes[0].contains(QStringLiteral("COM7"))) << told.notes[0].toStdString();
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), std::string("# nv7 wire capture 1\n# test\n"
+                                                        "   0.000000 SPEED 19200\n"
+                                                        "   0.000000 OPEN COM8 19200 8N1 none\n"
+                                                        "   0.000000 CLOSE\n"));
 }
 
 // ---- the reader -------------------------------------------------------------------------
