@@ -8,8 +8,8 @@ namespace nv7 {
 
 // While it lives, the operator's interrupt (Ctrl+C) and the system's request
 // to end the process call onInterrupt from the event loop instead of ending
-// the process; afterwards both end the process again, as by default. One
-// watch at a time.
+// the process; afterwards each does again what it did before. A signal that
+// the process was started with ignored stays ignored. One watch at a time.
 class InterruptWatch {
   public:
     explicit InterruptWatch(std::function<void()> onInterrupt);

@@ -29,6 +29,20 @@ bool groupRuns(pid_t group) {
     return ::kill(-group, 0) == 0 || errno == EPERM;
 }
 
+// What each watched signal did before the watch, restored when it ends.
+struct sigaction previousInterrupt = {};
+struct sigaction previousEnd = {};
+
+// A signal this process was started with ignored (a job started with "&" by
+// a script ignores SIGINT, so that Ctrl+C meant for the script's foreground
+// program does not reach it) stays ignored, as programs keep that rule.
+void watchUnlessIgnored(int signalNumber, const struct sigaction& action,
+                        struct sigaction& previous) {
+    sigaction(signalNumber, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN)
+        sigaction(signalNumber, &action, nullptr);
+}
+
 void forwardSignal(int signalNumber) {
     const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -46,8 +60,8 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) {
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    watchUnlessIgnored(SIGINT, action, previousInterrupt);
+    watchUnlessIgnored(SIGTERM, action, previousEnd);
 
     watch_ = std::make_unique<Watch>();
     watch_->notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -62,8 +76,8 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) {
 InterruptWatch::~InterruptWatch() {
     if (!watch_)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousEnd, nullptr);
     watch_.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

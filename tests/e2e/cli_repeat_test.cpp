@@ -53,6 +53,7 @@ TEST(CliRepeat, ThreeUnitsInARowThenSigintPrintsTheCountsAndExitsZero) {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess cli;
     cli.setProcessEnvironment(environment);
+    nv7test::StartWithDefaultSignals(cli);
 
     // The station's operator: after each result the unit comes off; once the
     // tool waits for the next one, a new unit goes on; after the third, Ctrl+C.
@@ -149,6 +150,7 @@ TEST(CliRepeat, AnotherModelHasItsRecordAndAUnitSwappedWithinAPollIsUpdated) {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess cli;
     cli.setProcessEnvironment(environment);
+    nv7test::StartWithDefaultSignals(cli);
 
     QStringList out;
     QByteArray pending;

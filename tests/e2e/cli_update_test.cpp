@@ -83,6 +83,7 @@ CliRun runCliOnPorts(const QString& ports, const QStringList& arguments,
     environment.insert(QStringLiteral("XDG_DATA_HOME"), config.path());  // the unit records
     QProcess process;
     process.setProcessEnvironment(environment);
+    nv7test::StartWithDefaultSignals(process);
     const auto start = std::chrono::steady_clock::now();
     process.start(QStringLiteral(NV7_BIN_DIR "/nv7update-cli"), arguments);
     process.write(input);

@@ -7,6 +7,13 @@
 
 namespace nv7test {
 
+void StartWithDefaultSignals(QProcess& process) {
+    process.setChildProcessModifier([] {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+    });
+}
+
 QString Nv7SimProcess::program() {
     return QStringLiteral(NV7_BIN_DIR "/nv7sim");
 }

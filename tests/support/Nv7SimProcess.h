@@ -6,6 +6,12 @@
 
 namespace nv7test {
 
+// A program that the test interrupts (SIGINT, SIGTERM) must get the signal
+// even when the tests run as a script's background job, which starts with
+// SIGINT ignored and passes that on: the tool keeps an ignored interrupt
+// ignored. Set before the process starts.
+void StartWithDefaultSignals(QProcess& process);
+
 // One nv7sim process serving the R/W on a pseudo-terminal, for the tests
 // that run the real programs. The link is made at linkPath; bytes at the
 // wire rate (--pace); the demo access settings unless extra arguments say

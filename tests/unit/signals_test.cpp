@@ -38,6 +38,9 @@ class InterruptWatchTest : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptWatchTest, TheSignalReachesTheEventLoopAndTheDefaultComesBack) {
     application();
     const int signalNumber = GetParam();
+    // As a program started from a terminal has it, also when the tests run
+    // as a script's background job (SIGINT ignored from the start).
+    ::signal(signalNumber, SIG_DFL);
     int calls = 0;
     {
         QEventLoop loop;
@@ -62,6 +65,36 @@ INSTANTIATE_TEST_SUITE_P(InterruptAndEnd, InterruptWatchTest, ::testing::Values(
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// A program started in the background by a script has SIGINT ignored, so
+// that Ctrl+C for the script's foreground program does not reach it: the
+// watch keeps it so, and SIGTERM still reaches the watch.
+TEST(InterruptWatchTest, AnInterruptIgnoredFromTheStartStaysIgnored) {
+    application();
+    ASSERT_NE(::signal(SIGINT, SIG_IGN), SIG_ERR);
+    int calls = 0;
+    {
+        QEventLoop loop;
+        const nv7::InterruptWatch watch([&] {
+            ++calls;
+            loop.quit();
+        });
+        ASSERT_TRUE(watch.active());
+        ASSERT_EQ(::raise(SIGINT), 0);
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(calls, 0) << "an ignored interrupt reached the watch";
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(calls, 1);
+    }
+    struct sigaction after = {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    ::signal(SIGINT, SIG_DFL);
+    EXPECT_TRUE(handledByDefault(SIGTERM));
+}
 
 // "R", "S", "Z", ... of /proc/<pid>/stat; empty when the process is gone.
 QByteArray processState(pid_t pid) {
