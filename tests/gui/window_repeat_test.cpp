@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -15,8 +16,10 @@
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/OpenCom1.h"
 #include "dialogs/Popform.h"
+#include "flows/StationSettings.h"
 #include "platform/PortNames.h"
 #include "sim/model/DeviceModel.h"
+#include "sim/model/Faults.h"
 #include "support/SimLinkPort.h"
 #include "support/UpdateFixture.h"
 
@@ -194,6 +197,63 @@ TEST_F(WindowRepeatTest, TheCheckedItemUpdatesUnitAfterUnitUntilEscape) {
     const QStringList log = form_->SPTMemo->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(log.filter(QStringLiteral("アップデートが正常に終了しました。")).size(), 2);
     EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
+}
+
+// A unit of another model is counted, left as it is, and recorded with its
+// model, its version and the failed step model_check.
+TEST_F(WindowRepeatTest, AUnitOfAnotherModelIsRecordedAndLeftAsItIs) {
+    std::string problem;
+    const auto otherModel = nv7sim::parseFaultSpec("model:rw-93:0:K999     ", &problem);
+    ASSERT_TRUE(otherModel) << problem;
+    QAction* item = form_->findChild<QAction*>(QStringLiteral("MnRepeat"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    answerEveryPowerCyclePrompt();
+    int waits = 0;
+    QObject::connect(form_->StatusBar, &QStatusBar::messageChanged, [&](const QString& text) {
+        if (text != QStringLiteral("次のR/Wを接続してください") || !form_->RepeatModeRunning())
+            return;
+        if (++waits == 1) {
+            // The first unit is done: the next one on the line is a K999.
+            pump_->at(clock_.now() + 2000, [this] { port_->setDeviceAttached(false); });
+            pump_->at(clock_.now() + 8000, [this, &otherModel] {
+                ASSERT_TRUE(device_->loadState(freshUnit_, nullptr));
+                device_->setFaults({*otherModel});
+                port_->setDeviceAttached(true);
+            });
+        } else if (waits == 2) {
+            // The search's progress window has come and gone; off-screen no
+            // window manager hands the focus back, the operator's click does.
+            pump_->at(clock_.now() + 5000, [this] {
+                form_->activateWindow();
+                QApplication::processEvents();
+                QTest::keyClick(form_.get(), Qt::Key_Escape);
+            });
+        }
+    });
+    pump_->at(clock_.now() + 600'000, [this] {
+        if (!form_->RepeatModeRunning())
+            return;
+        ADD_FAILURE() << "the mode was still running after 10 minutes";
+        form_->activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+
+    ASSERT_FALSE(form_->RepeatModeRunning());
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(prompts_, 1) << "only the first unit was updated";
+    EXPECT_EQ(device_->romVersion(), "OLD-1.000") << "the K999 was written";
+    QFile records(nv7::DefaultRecordFile());
+    ASSERT_TRUE(records.open(QIODevice::ReadOnly)) << records.fileName().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(records.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    const QString last = lines.last();
+    EXPECT_TRUE(last.contains(QStringLiteral(",model_check,"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("K999"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("OLD-1.000"))) << last.toStdString();
 }
 
 // After the mode the last unit's result is still up. A single update then
