@@ -94,7 +94,8 @@ QString WindowUsage() {
         "\n"
         "Qt's own options are taken too, e.g. -platform NAME, -display DISPLAY,\n"
         "-style NAME. NV7UPDATE_PORTS adds serial devices the system does not list.\n"
-        "Exit status: 2 usage error or a capture file that cannot be written,\n"
+        "Exit status: 2 usage error or a capture file that cannot be written or is\n"
+        "a serial port's device,\n"
         "3 the capture stopped on a failed write or at the device of the port the\n"
         "window opened (told on standard error).");
 }

@@ -9,6 +9,7 @@
 #include "dialogs/ABOUT.h"
 #include "dialogs/Fonts.h"
 #include "platform/LostOutput.h"
+#include "platform/PortNames.h"
 #include "platform/Signals.h"
 
 namespace {
@@ -80,6 +81,20 @@ int main(int argc, char* argv[]) {
         nv7::InstallQtJapaneseTexts();
     std::unique_ptr<nv7::WireCapture> capture;
     if (!options.capturePath.isEmpty()) {
+        // The port is chosen later, in the window: a capture file that is the
+        // device of any serial port present could go down the R/W's line,
+        // its first lines before any port is chosen.
+        for (const nv7::PortEntry& port : nv7::PortRegistry::instance().presentPorts()) {
+            const QString name = nv7::PortNameOf(port.number);
+            if (!nv7::IsDeviceOfPort(options.capturePath, name))
+                continue;
+            std::fprintf(stderr,
+                         "nv7update: --capture %s: is %s, a serial port; the capture would go "
+                         "down the R/W's line\n",
+                         options.capturePath.toLocal8Bit().constData(),
+                         name.toLocal8Bit().constData());
+            return 2;
+        }
         QString error;
         capture = std::make_unique<nv7::WireCapture>();
         if (!capture->openFile(options.capturePath, QStringLiteral("nv7update"), &error)) {

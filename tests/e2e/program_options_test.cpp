@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -95,6 +98,29 @@ TEST(ProgramOptions, WindowRefusesWhatItDoesNotKnowAndLeavesQtItsOwn) {
             << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
     }
+}
+
+// A capture file that is a serial port's device would send the capture down
+// that line: refused before the window opens, and nothing is written to it.
+TEST(ProgramOptions, WindowRefusesACaptureOnASerialPortsDevice) {
+    QTemporaryDir dir;
+    const QString device = dir.filePath(QStringLiteral("ttyRW"));
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString alias = dir.filePath(QStringLiteral("rw-alias"));
+    ASSERT_TRUE(QFile::link(device, alias));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("NV7UPDATE_PORTS"), QStringLiteral("COM3=") + device);
+    environment.insert(QStringLiteral("NV7UPDATE_EXIT_ON_FIRST_PAINT"), QStringLiteral("1"));
+    const ProgramRun run =
+        runProgram(QStringLiteral("nv7update"), {QStringLiteral("--capture"), alias}, environment);
+    ASSERT_TRUE(run.finished) << "still running after 5 s";
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("--capture ") + alias + QStringLiteral(": is COM3")))
+        << run.err.toStdString();
+    EXPECT_EQ(QFileInfo(device).size(), 0);
 }
 
 // Qt's options are still Qt's: the window starts with them (and ends at its
