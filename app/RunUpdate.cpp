@@ -2,12 +2,67 @@
 // through the window's result window, prompt and sounds.
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "app/SDIMAIN.h"
+#include "dialogs/ConfErr1.h"
 #include "dialogs/ConfirmDlg.h"
+#include "dialogs/OpenCom1.h"
 #include "flows/UpdateSequence.h"
 
 namespace nv7 {
+
+namespace {
+
+// A menu or button caption as a sentence names it: without its "(&S)",
+// accelerator marks and trailing "...".
+QString CaptionInText(QString caption) {
+    static const QRegularExpression accelerator(QStringLiteral("\\(&.\\)"));
+    caption.remove(accelerator);
+    caption.remove(QLatin1Char('&'));
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+}  // namespace
+
+// The way back after an NG without quitting the tool (the log's advice says
+// to restart it, which the window no longer needs): search again, tick the
+// re-write setting where the firmware may be gone, update again.
+QString RecoveryLine(FailureClass failClass) {
+    const QString file = CaptionInText(TRXProgAppForm::tr("ファイル(&F)"));
+    const QString search = CaptionInText(TRXProgAppForm::tr("R/Wの再検索(&S)..."));
+    const QString rewriteButton = CaptionInText(TOpenCom1Dlg::tr("再書込み設定..."));
+    const QString rewriteTick = CaptionInText(TConfErrDlg::tr("再書き込みを行う"));
+    switch (failClass) {
+        case FailureClass::Write:
+            return QCoreApplication::translate(
+                       "RunUpdate",
+                       "やり直し（ソフトの再起動は要りません）: "
+                       "R/Wの電源を入れ直し、［%1］→［%2］の"
+                       "画面で［%3］を押して「%4」にチェックを入れ、ポートを開いてから、もう一度"
+                       "アップデートしてください。")
+                .arg(file, search, rewriteButton, rewriteTick);
+        case FailureClass::IdCheck:
+        case FailureClass::Erase:
+        case FailureClass::Verify:
+            return QCoreApplication::translate(
+                       "RunUpdate",
+                       "やり直し（ソフトの再起動は要りません）: "
+                       "R/Wの電源を入れ直し、［%1］→［%2］で"
+                       "R/Wが見つかったら、もう一度アップデートしてください。見つからないときは、"
+                       "その画面の［%3］で「%4」にチェックを入れてください。")
+                .arg(file, search, rewriteButton, rewriteTick);
+        default:
+            return QCoreApplication::translate(
+                       "RunUpdate",
+                       "やり直し（ソフトの再起動は要りません）: R/Wの接続と設定を確かめて電源を"
+                       "入れ直し、［%1］→［%2］でR/Wが見つかったら、もう一度アップデートして"
+                       "ください。")
+                .arg(file, search);
+    }
+}
 
 namespace {
 
@@ -57,6 +112,10 @@ class WindowUpdateUi final : public UpdateUi {
             return;
         result_->close();
         delete result_.data();
+    }
+    void ShowResultAdvice(FailureClass failClass, const QStringList& lines) override {
+        if (result_)
+            result_->SetAdvice(QStringList(lines) << RecoveryLine(failClass));
     }
     void AskPowerCycle() override { form_.AskPowerCycle(); }
     void PlayResultSound(bool ok) override { ok ? form_.PlayRing() : form_.PlayAlarm(); }

@@ -262,6 +262,10 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QString stationSettingsFile_;
 };
 
+// The line of the NG result window, under the log's advice, that says how to
+// try again without quitting the tool, in the UI language.
+QString RecoveryLine(FailureClass failClass);
+
 // The process-wide references every part reaches the window and the
 // controller through.
 extern TRXProgAppForm* RXProgAppForm;

@@ -63,6 +63,19 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     setTextColour(ImageLabel, Qt::black);
     ImageLabel->hide();
 
+    // As wide as the verdict, so that a long line of advice wraps instead of
+    // widening the window past the screen.
+    AdviceLabel = new QLabel(this);
+    AdviceLabel->setObjectName(QStringLiteral("AdviceLabel"));
+    AdviceLabel->setWordWrap(true);
+    AdviceLabel->setFixedWidth(Label1->width());
+    AdviceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont advice = AdviceLabel->font();
+    advice.setPointSize(11);
+    AdviceLabel->setFont(advice);
+    setTextColour(AdviceLabel, Qt::black);
+    AdviceLabel->hide();
+
     OKBtn = new QPushButton(tr("確認"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -71,6 +84,7 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1, 0, Qt::AlignHCenter);
     layout->addWidget(Label2);
+    layout->addWidget(AdviceLabel, 0, Qt::AlignHCenter);
     layout->addWidget(ImageLabel);
     layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
     setModal(false);
@@ -80,6 +94,12 @@ TConfirm1Dlg::TConfirm1Dlg(QWidget* parent) : QDialog(parent) {
 void TConfirm1Dlg::SetImage(const QString& text) {
     ImageLabel->setText(text);
     ImageLabel->setVisible(!text.isEmpty());
+}
+
+void TConfirm1Dlg::SetAdvice(const QStringList& lines) {
+    AdviceLabel->setText(lines.join(QLatin1Char('\n')));
+    AdviceLabel->setVisible(!lines.isEmpty());
+    adjustSize();
 }
 
 void TConfirm1Dlg::SetStatusFontSize(int points) {

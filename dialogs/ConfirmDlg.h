@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QStringList>
 
 namespace nv7 {
 
@@ -19,6 +20,9 @@ class TConfirm1Dlg : public QDialog {
     void SetNote(const QString& text) { Label2->setText(text); }
     // The image being written; hidden when empty.
     void SetImage(const QString& text);
+    // What the operator does after an NG, a line each, under the verdict;
+    // hidden when empty.
+    void SetAdvice(const QStringList& lines);
     void SetStatusFontSize(int points);
     void SetStatusColour(const QColor& colour);
     // "OK" in blue or "NG" in red at 72 points.
@@ -32,6 +36,7 @@ class TConfirm1Dlg : public QDialog {
     QLabel* Label1;
     QLabel* Label2;
     QLabel* ImageLabel;
+    QLabel* AdviceLabel;
     QPushButton* OKBtn;
     int WaitConfirm = 1;
 

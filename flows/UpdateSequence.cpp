@@ -464,12 +464,14 @@ void UpdateSequence::Close() {
         ui_.PlayResultSound(false);
         display_.setWindowEnabled(true);
         display_.setUpdateCommandsEnabled(false);
-        for (const QString& line : AdviceLines(state_.FailClass))
-            Log(line);
+        QStringList advice = AdviceLines(state_.FailClass);
         // A wrong code in the settings file fails every run the same way,
         // whatever the designed advice says about power-cycling and retrying.
         if (codeRefused_)
-            Log(AccessSettingsAdvice(accessFile_));
+            advice << AccessSettingsAdvice(accessFile_);
+        for (const QString& line : advice)
+            Log(line);
+        ui_.ShowResultAdvice(state_.FailClass, advice);
     }
     // The verdict stands and its record is written: an interrupt from here on
     // has nothing left to break off.

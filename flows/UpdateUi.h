@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "flows/FailureClass.h"
 
 namespace nv7 {
 
@@ -39,6 +42,13 @@ class UpdateUi : public LogWriter {
     // The modal prompt to switch the R/W off and on; returns when answered.
     virtual void AskPowerCycle() = 0;
     virtual void PlayResultSound(bool ok) = 0;
+    // What the operator does after an NG: the advice lines of its failure
+    // class, as the log has them, for the result window. The console's
+    // operator reads them in the log.
+    virtual void ShowResultAdvice(FailureClass failClass, const QStringList& lines) {
+        (void)failClass;
+        (void)lines;
+    }
 };
 
 }  // namespace nv7

@@ -657,6 +657,18 @@
         <translation>The record file could not be written.
 %1</translation>
     </message>
+    <message>
+        <source>やり直し（ソフトの再起動は要りません）: R/Wの電源を入れ直し、［%1］→［%2］の画面で［%3］を押して「%4」にチェックを入れ、ポートを開いてから、もう一度アップデートしてください。</source>
+        <translation>To try again (no restart needed): switch the R/W off and on, choose %1 → %2, press [%3] in its window, tick &quot;%4&quot;, open the port, then update again.</translation>
+    </message>
+    <message>
+        <source>やり直し（ソフトの再起動は要りません）: R/Wの電源を入れ直し、［%1］→［%2］でR/Wが見つかったら、もう一度アップデートしてください。見つからないときは、その画面の［%3］で「%4」にチェックを入れてください。</source>
+        <translation>To try again (no restart needed): switch the R/W off and on, choose %1 → %2, and once the R/W is found, update again. If it is not found, press [%3] in that window and tick &quot;%4&quot;.</translation>
+    </message>
+    <message>
+        <source>やり直し（ソフトの再起動は要りません）: R/Wの接続と設定を確かめて電源を入れ直し、［%1］→［%2］でR/Wが見つかったら、もう一度アップデートしてください。</source>
+        <translation>To try again (no restart needed): check the R/W&apos;s connection and settings, switch it off and on, choose %1 → %2, and once the R/W is found, update again.</translation>
+    </message>
 </context>
 <context>
     <name>TFlashWrRXCont</name>

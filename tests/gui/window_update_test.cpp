@@ -23,6 +23,7 @@
 #include "platform/LostOutput.h"
 #include "platform/PortNames.h"
 #include "sim/model/DeviceModel.h"
+#include "sim/model/Faults.h"
 #include "sim/model/FirmwareLayout.h"
 #include "support/SimLinkPort.h"
 #include "support/SmallImage.h"
@@ -46,6 +47,7 @@ class ResultWindowOperator {
     QString verdict;
     QString note;
     QString image;
+    QString advice;  // empty while hidden
     int presses = 0;
     QRect placed;  // the result window's frame, in screen coordinates
 
@@ -57,6 +59,8 @@ class ResultWindowOperator {
             verdict = window->Label1->text();
             note = window->Label2->text();
             image = window->ImageLabel->text();
+            advice =
+                window->AdviceLabel->isVisibleTo(window) ? window->AdviceLabel->text() : QString();
             placed = window->frameGeometry();
             ++presses;
             QTest::mouseClick(window->OKBtn, Qt::LeftButton);
@@ -309,6 +313,64 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
     EXPECT_EQ(form_->StatusBar->currentMessage(), QString());
 }
 
+// An NG result window says what to do now: the log's advice for its failure
+// class, then the way to try again without quitting the tool, which names
+// the re-write setting where the firmware may be gone.
+struct NgAdviceCase {
+    const char* name;
+    const char* fault;
+    nv7::FailureClass failClass;
+    bool namesTheRewriteTick;
+};
+
+class WindowNgAdviceTest : public WindowUpdateTest,
+                           public ::testing::WithParamInterface<NgAdviceCase> {};
+
+TEST_P(WindowNgAdviceTest, TheResultWindowShowsTheAdviceAndTheWayBack) {
+    const NgAdviceCase& c = GetParam();
+    openAndSearch();
+    ASSERT_TRUE(form_->Controller()->LinkReady);
+    std::string problem;
+    const auto fault = nv7sim::parseFaultSpec(c.fault, &problem);
+    ASSERT_TRUE(fault) << problem;
+    device_->setFaults({*fault});
+    ResultWindowOperator result(*form_);
+    answerThePowerCyclePrompt();
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+
+    ASSERT_EQ(result.verdict, QStringLiteral("NG"));
+    ASSERT_EQ(form_->FailClass, c.failClass);
+    const QStringList shown = result.advice.split(QLatin1Char('\n'));
+    const QStringList logged = nv7::UpdateSequence::AdviceLines(c.failClass);
+    ASSERT_EQ(shown.size(), logged.size() + 1) << result.advice.toStdString();
+    EXPECT_EQ(shown.mid(0, logged.size()), logged);
+    EXPECT_EQ(shown.last(), nv7::RecoveryLine(c.failClass));
+    EXPECT_TRUE(shown.last().contains(QStringLiteral("R/Wの再検索")));
+    EXPECT_EQ(shown.last().contains(QStringLiteral("「再書き込みを行う」")), c.namesTheRewriteTick)
+        << shown.last().toStdString();
+    // The log keeps the advice as it always had it.
+    for (const QString& line : logged)
+        EXPECT_TRUE(memoLines().contains(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailureClasses, WindowNgAdviceTest,
+    ::testing::Values(
+        NgAdviceCase{"Write", "error:boot-50:100:53", nv7::FailureClass::Write, true},
+        NgAdviceCase{"Erase", "error:boot-59@FFFFB000::51", nv7::FailureClass::Erase, true},
+        NgAdviceCase{"Verify", "badcrc", nv7::FailureClass::Verify, true},
+        NgAdviceCase{"BootSetUp", "error:boot-10:0:21", nv7::FailureClass::None, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowUpdateTest, AnOkResultWindowHasNoAdvice) {
+    openAndSearch();
+    ResultWindowOperator result(*form_);
+    answerThePowerCyclePrompt();
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    ASSERT_EQ(result.verdict, QStringLiteral("OK"));
+    EXPECT_EQ(result.advice, QString());
+}
+
 // With the English translation (nv7update --lang en) the window, its dialogs
 // and the result window speak English; the protocol log stays byte for byte
 // as in Japanese, since saved logs are compared with it.
@@ -367,6 +429,20 @@ TEST_F(EnglishWindowUpdateTest, MenusCaptionsAndResultAreEnglishTheProtocolLogSt
     EXPECT_EQ(promptText, QStringLiteral("Switch the R/W off and on again."));
     EXPECT_EQ(result.verdict, QStringLiteral("OK"));
     EXPECT_EQ(result.note, QStringLiteral("The update finished successfully"));
+}
+
+TEST_F(EnglishWindowUpdateTest, TheNgAdviceIsEnglish) {
+    openAndSearch();
+    std::string problem;
+    device_->setFaults({*nv7sim::parseFaultSpec("error:boot-50:100:53", &problem)});
+    ResultWindowOperator result(*form_);
+    answerThePowerCyclePrompt();
+    QTest::mouseClick(form_->TB_Write, Qt::LeftButton);
+    ASSERT_EQ(result.verdict, QStringLiteral("NG"));
+    EXPECT_TRUE(result.advice.contains(QStringLiteral("Search for the R/W again")))
+        << result.advice.toStdString();
+    const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+    EXPECT_FALSE(japanese.match(result.advice).hasMatch()) << result.advice.toStdString();
 }
 
 }  // namespace
