@@ -155,6 +155,12 @@ void TRXProgAppForm::BuildControls() {
     TB_Write->setStatusTip(updateHint());
     TB_Write->setAutoRaise(true);
     ToolBar1->addWidget(TB_Write);
+    // Beside the update button: what it is about to write, and how.
+    ImageLine = new QLabel(ToolBar1);
+    ImageLine->setObjectName(QStringLiteral("ImageLine"));
+    ImageLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ImageLine->setContentsMargins(8, 0, 4, 0);
+    ToolBar1->addWidget(ImageLine);
     connect(TB_Write, &QToolButton::clicked, this, &TRXProgAppForm::TB_WriteClick);
 
     auto* client = new QWidget(this);
@@ -210,6 +216,10 @@ void TRXProgAppForm::BuildMenus() {
     connect(MnSearchPort, &QAction::triggered, this, &TRXProgAppForm::MnSearchPortClick);
     MnStation = menuItem(File1, "MnStation", tr("ステーション設定..."));
     connect(MnStation, &QAction::triggered, this, &TRXProgAppForm::MnStationClick);
+    MnEmbeddedImage = menuItem(File1, "MnEmbeddedImage", tr("内蔵ファームウェアに戻す(&E)"));
+    MnEmbeddedImage->setStatusTip(
+        tr("ドロップしたファイルの代わりに、内蔵ファームウェアを書き込むようにします"));
+    connect(MnEmbeddedImage, &QAction::triggered, this, &TRXProgAppForm::ReloadEmbeddedImage);
     File1->addSeparator();
     FileExit1 = menuItem(File1, "FileExit1", tr("終了(&X)"));
     connect(FileExit1, &QAction::triggered, this, &TRXProgAppForm::FileExit1Execute);
@@ -332,9 +342,49 @@ void TRXProgAppForm::LoadEmbeddedImage() {
     QByteArray bytes;
     QString error;
     if (readEmbeddedImage(bytes, error)) {
+        // Blank first: a file's bytes past the embedded image's end must not
+        // stay behind it.
+        controller_->InitRomImage();
         controller_->CopyRomImage(bytes);
     } else
         WriteLog(error, true);
+    RefreshImageLine();
+}
+
+void TRXProgAppForm::ReloadEmbeddedImage() {
+    if (!controller_ || busy_ > 0)
+        return;
+    LoadEmbeddedImage();
+    DropFileName.clear();
+    if (controller_->RomDataLoaded)
+        WriteLog(ImageDescription(), true);
+}
+
+QString TRXProgAppForm::ImageLineText() {
+    if (!controller_)
+        return QString();
+    QString image;
+    if (!controller_->RomDataLoaded) {
+        // A file that failed to load leaves no image: nothing is written.
+        image =
+            tr("書込データ: なし（ファイルをドロップするか、内蔵ファームウェアに戻してください）");
+    } else {
+        const ImageInUse inUse = DescribeRomImage(*controller_);
+        const QString name = inUse.file.isEmpty() ? tr("内蔵ファームウェア") : inUse.file;
+        image = inUse.version.isEmpty()
+                    ? tr("書込データ: %1  CRC: %2").arg(name, CheckValueText(inUse.crc))
+                    : tr("書込データ: %1 (%2)  CRC: %3")
+                          .arg(name, inUse.version, CheckValueText(inUse.crc));
+    }
+    QString mode = tr("通常");
+    if (controller_->ReWriteMode)
+        mode = IfbFound ? tr("再書込み（インターフェースボード経由）") : tr("再書込み");
+    return image + QStringLiteral("   ") + tr("モード: %1").arg(mode);
+}
+
+void TRXProgAppForm::RefreshImageLine() {
+    if (ImageLine)
+        ImageLine->setText(ImageLineText());
 }
 
 // ---- operator display --------------------------------------------------------
@@ -540,6 +590,9 @@ TRXProgAppForm::BusyScope::BusyScope(TRXProgAppForm& form) : form_(form) {
 }
 
 TRXProgAppForm::BusyScope::~BusyScope() {
+    // A search may have set the re-write mode, an update ended it.
+    if (form_.busy_ == 1)
+        form_.RefreshImageLine();
     if (--form_.busy_ == 0 && form_.closeRequested_) {
         form_.closeRequested_ = false;
         QTimer::singleShot(0, &form_, &QWidget::close);
@@ -604,6 +657,7 @@ void TRXProgAppForm::LoadDroppedFile(const QString& path) {
         return;
     DropFileName = path;
     const bool loaded = controller_->LoadRomData(path);
+    RefreshImageLine();
     if (!loaded && controller_->LastRomFileError == TFlashWrRXCont::RomFileError::Unreadable) {
         // Nothing has changed; the operator learns why, and the tool goes on.
         if (messageBox_)

@@ -108,6 +108,13 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // Which image an update writes and its check value: the embedded firmware
     // with its version, or the loaded file's name.
     QString ImageDescription();
+    // The line under the menus: the image the next update writes (the
+    // embedded firmware or the file, its version where it has one, its
+    // check value) and the mode of the next update.
+    QString ImageLineText();
+    // Puts the controller's image back to the embedded firmware, after a
+    // dropped file; the line and the log say so.
+    void ReloadEmbeddedImage();
 
     // Sets every default of the settings and the run state.
     void SetDefaults();
@@ -190,6 +197,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QAction* MnSearchPort;
     QAction* FileExit1;  // FileExitItem
     QAction* MnStation;
+    QAction* MnEmbeddedImage;  // back to the embedded firmware
+    QLabel* ImageLine = nullptr;
     QMenu* MnCmd;
     QMenu* MnConfig;
     QMenu* MnFarm;
@@ -228,6 +237,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void BuildPopupMenu();
     void FormCloseQuery();
     void LoadEmbeddedImage();
+    void RefreshImageLine();
     enum class HiddenMenuKind { Settings, Engineering };
     void BuildHiddenMenu(QMenu* menu, const HiddenMenu& table, HiddenMenuKind kind);
     void RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item);

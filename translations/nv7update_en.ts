@@ -1308,6 +1308,42 @@ Connect the R/W, then press [Check again].</translation>
         <source>書込データ: 内蔵ファームウェア %1  CRC: %2</source>
         <translation>Image to write: embedded firmware %1  CRC: %2</translation>
     </message>
+    <message>
+        <source>内蔵ファームウェアに戻す(&amp;E)</source>
+        <translation>Back to the &amp;embedded firmware</translation>
+    </message>
+    <message>
+        <source>ドロップしたファイルの代わりに、内蔵ファームウェアを書き込むようにします</source>
+        <translation>The next update writes the embedded firmware instead of the dropped file</translation>
+    </message>
+    <message>
+        <source>書込データ: なし（ファイルをドロップするか、内蔵ファームウェアに戻してください）</source>
+        <translation>Image to write: none (drop a file, or go back to the embedded firmware)</translation>
+    </message>
+    <message>
+        <source>内蔵ファームウェア</source>
+        <translation>embedded firmware</translation>
+    </message>
+    <message>
+        <source>書込データ: %1 (%2)  CRC: %3</source>
+        <translation>Image to write: %1 (%2)  CRC: %3</translation>
+    </message>
+    <message>
+        <source>通常</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>再書込み（インターフェースボード経由）</source>
+        <translation>re-write (through the interface board)</translation>
+    </message>
+    <message>
+        <source>再書込み</source>
+        <translation>re-write</translation>
+    </message>
+    <message>
+        <source>モード: %1</source>
+        <translation>Mode: %1</translation>
+    </message>
 </context>
 <context>
     <name>nv7::TStationDlg</name>

@@ -544,6 +544,48 @@ TEST_F(DropTest, UnreadableFileShowsWhyAndChangesNothing) {
     EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
 }
 
+// The line beside the update button says what the next update writes and
+// how: after a good drop, a refused one, a broken one and the way back.
+TEST_F(DropTest, TheImageLineFollowsWhatTheNextUpdateWrites) {
+    nv7::TRXProgAppForm& form = *test_.form;
+    const std::vector<std::uint8_t> embedded = form.Controller()->RomImage.bytes();
+    const QString atStart = form.ImageLine->text();
+    EXPECT_EQ(atStart, QStringLiteral("書込データ: 内蔵ファームウェア (V1.0.9.00)  CRC: ") + crc() +
+                           QStringLiteral("   モード: 通常"));
+
+    // A file with a version where the firmware keeps it, and a byte in the
+    // user boot area, past the embedded image's check span.
+    const QString versioned =
+        write(QStringLiteral("k505-test.HEX"),
+              {hexRecord(4, 0, QByteArray::fromHex("FFFC")), hexRecord(0, 0x0200, "K505TEST1"),
+               hexRecord(4, 0, QByteArray::fromHex("FFFF")),
+               hexRecord(0, 0xC010, QByteArray::fromHex("5A")), hexRecord(1, 0, QByteArray())});
+    drop({versioned});
+    const QString fileLine = form.ImageLine->text();
+    EXPECT_EQ(fileLine, QStringLiteral("書込データ: k505-test.HEX (K505TEST1)  CRC: ") + crc() +
+                            QStringLiteral("   モード: 通常"));
+
+    // Refused drops change nothing, the line included.
+    drop({write(QStringLiteral("notes.txt"), {QStringLiteral("x")})});
+    EXPECT_EQ(form.ImageLine->text(), fileLine);
+    drop({folder_.filePath(QStringLiteral("gone.HEX"))});
+    EXPECT_EQ(form.ImageLine->text(), fileLine);
+
+    // A broken file leaves nothing to write, and the line says so.
+    drop({write(QStringLiteral("broken.hex"), {QStringLiteral(":04001000DEADBEEF00")})});
+    EXPECT_TRUE(form.ImageLine->text().startsWith(QStringLiteral("書込データ: なし")))
+        << form.ImageLine->text().toStdString();
+
+    // Back to the embedded firmware, byte for byte: nothing of the file stays.
+    drop({versioned});
+    ASSERT_TRUE(form.MnEmbeddedImage->isEnabled());
+    form.MnEmbeddedImage->trigger();
+    EXPECT_TRUE(form.Controller()->RomDataLoaded);
+    EXPECT_TRUE(form.Controller()->RomImage.bytes() == embedded);
+    EXPECT_EQ(form.ImageLine->text(), atStart);
+    EXPECT_EQ(test_.MemoLines().last(), form.ImageDescription());
+}
+
 TEST_F(DropTest, DropWithoutFilesLoadsNothing) {
     drop({});
     EXPECT_TRUE(test_.form->DropFileName.isEmpty());
@@ -700,6 +742,9 @@ TEST_F(StartupTest, ReWriteModeOpensThePortAndLooksForTheBoardOnly) {
     EXPECT_EQ(test_.MemoLines().first(),
               QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
     EXPECT_TRUE(form.TB_Write->isEnabled());
+    // The mode shows beside the update button, not only in the log.
+    EXPECT_TRUE(form.ImageLine->text().endsWith(QStringLiteral("モード: 再書込み")))
+        << form.ImageLine->text().toStdString();
 }
 
 // After an NG the update stays off; the ファイル menu's search brings the port
@@ -739,6 +784,8 @@ TEST_F(StartupTest, SearchingAgainFollowsTheNewResultAndACancelKeepsTheWindow) {
     EXPECT_FALSE(form.Controller()->LinkReady);
     EXPECT_FALSE(form.TB_Write->isEnabled());
     EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.ImageLine->text().endsWith(QStringLiteral("モード: 通常")))
+        << form.ImageLine->text().toStdString();
 }
 
 // The port dialog leaves the window's menu bar in view and shows its rows
