@@ -204,11 +204,15 @@ void TRXProgAppForm::RunRepeatMode() {
     RepeatMode repeat(*cont, *pump_, front, timing);
     repeatMode_ = &repeat;
     MnRepeatStop->setEnabled(true);
-    repeat.Run(true);
+    const RepeatCounts counts = repeat.Run(true);
     MnRepeatStop->setEnabled(false);
     repeatMode_ = nullptr;
     MnRepeat->setChecked(false);
-    StatusBar->clearMessage();
+    // The operator who pressed Escape learns that the station stopped and
+    // what the session came to.
+    const QString ended = tr("連続アップデートを終了しました。%1").arg(RepeatStatusText(counts));
+    WriteLog(ended, true);
+    StatusBar->showMessage(ended);
 }
 
 void TRXProgAppForm::RecordUnitNotUpdated(bool answered) {

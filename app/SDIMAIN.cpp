@@ -370,7 +370,13 @@ QString TRXProgAppForm::ImageLineText() {
             tr("書込データ: なし（ファイルをドロップするか、内蔵ファームウェアに戻してください）");
     } else {
         const ImageInUse inUse = DescribeRomImage(*controller_);
-        const QString name = inUse.file.isEmpty() ? tr("内蔵ファームウェア") : inUse.file;
+        // A long file name is cut in its middle, so the mode stays in view;
+        // the whole line is the tooltip.
+        constexpr int kFileNameWidth = 220;
+        const QString name =
+            inUse.file.isEmpty()
+                ? tr("内蔵ファームウェア")
+                : fontMetrics().elidedText(inUse.file, Qt::ElideMiddle, kFileNameWidth);
         image = inUse.version.isEmpty()
                     ? tr("書込データ: %1  CRC: %2").arg(name, CheckValueText(inUse.crc))
                     : tr("書込データ: %1 (%2)  CRC: %3")
@@ -383,8 +389,13 @@ QString TRXProgAppForm::ImageLineText() {
 }
 
 void TRXProgAppForm::RefreshImageLine() {
-    if (ImageLine)
-        ImageLine->setText(ImageLineText());
+    if (!ImageLine)
+        return;
+    ImageLine->setText(ImageLineText());
+    if (controller_)
+        ImageLine->setToolTip(controller_->RomImageFile.isEmpty()
+                                  ? ImageLine->text()
+                                  : QDir::toNativeSeparators(controller_->RomImageFile));
 }
 
 // ---- operator display --------------------------------------------------------

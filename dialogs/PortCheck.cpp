@@ -1,7 +1,9 @@
 #include "dialogs/PortCheck.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -41,7 +43,14 @@ PortCheckDialog::PortCheckDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DeviceTable);
     layout->addWidget(close, 0, Qt::AlignRight);
-    resize(1100, 300);
+    // As wide as the table would like, but within the screen, frame
+    // included: on 1024x768 the close button must stay in view, and the
+    // table scrolls sideways instead.
+    constexpr int kWantedWidth = 1100;
+    constexpr int kFrameAllowance = 24;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - kFrameAllowance : kWantedWidth;
+    resize(std::min(kWantedWidth, room), 300);
 }
 
 void PortCheckDialog::ShowDevices(const QList<SerialDeviceInfo>& listed) {

@@ -1344,6 +1344,10 @@ Connect the R/W, then press [Check again].</translation>
         <source>モード: %1</source>
         <translation>Mode: %1</translation>
     </message>
+    <message>
+        <source>連続アップデートを終了しました。%1</source>
+        <translation>The repeat mode has ended. %1</translation>
+    </message>
 </context>
 <context>
     <name>nv7::TStationDlg</name>

@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "dialogs/ABOUT.h"
+#include "dialogs/ConfErr1.h"
+#include "dialogs/Config1.h"
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Fonts.h"
 #include "dialogs/Guage1.h"
+#include "dialogs/OpenCom1.h"
 #include "dialogs/Popform.h"
 #include "dialogs/PortCheck.h"
+#include "dialogs/SetPort.h"
+#include "dialogs/StationDlg.h"
 
 namespace {
 
@@ -336,4 +347,41 @@ TEST(QtJapaneseTexts, QtsOwnDialogsSpeakJapanese) {
     ASSERT_TRUE(nv7::InstallQtJapaneseTexts()) << "qt6-translations-l10n is part of the set-up";
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
     EXPECT_TRUE(nv7::InstallQtJapaneseTexts()) << "a second call keeps the loaded texts";
+}
+
+// Every dialog fits a 1024x768 screen (and the test's smaller one) whole, so
+// that its buttons stay in reach. The port check's table is wide, and the
+// result window of an NG carries sentences of advice.
+TEST(DialogSizeTest, EveryDialogFitsTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize small(1024, 768);
+    nv7::SerialDeviceInfo busy;
+    busy.portName = QStringLiteral("COM2");
+    busy.path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    busy.problem = QString(300, QLatin1Char('x'));
+    auto portCheck = std::make_unique<nv7::PortCheckDialog>();
+    portCheck->ShowDevices({busy});
+    auto result = std::make_unique<nv7::TConfirm1Dlg>();
+    result->ShowVerdict(false);
+    result->SetAdvice(QStringList(4, QString(200, QChar(0x3042))));
+    std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> dialogs;
+    dialogs.emplace_back("PortCheckDialog", std::move(portCheck));
+    dialogs.emplace_back("TConfirm1Dlg", std::move(result));
+    dialogs.emplace_back("TConfErrDlg", std::make_unique<nv7::TConfErrDlg>());
+    dialogs.emplace_back("TConfigDlg", std::make_unique<nv7::TConfigDlg>());
+    dialogs.emplace_back("TOpenCom1Dlg", std::make_unique<nv7::TOpenCom1Dlg>());
+    dialogs.emplace_back("TPortSetDlg", std::make_unique<nv7::TPortSetDlg>());
+    dialogs.emplace_back("TStationDlg", std::make_unique<nv7::TStationDlg>());
+    dialogs.emplace_back("TPopformDlg", std::make_unique<nv7::TPopformDlg>());
+    dialogs.emplace_back("TGuage1Dlg", std::make_unique<nv7::TGuage1Dlg>());
+    dialogs.emplace_back("TAboutBox", std::make_unique<nv7::TAboutBox>());
+    for (auto& [name, dialog] : dialogs) {
+        SCOPED_TRACE(name);
+        dialog->show();
+        QApplication::processEvents();
+        const QSize size = dialog->frameGeometry().size();
+        EXPECT_LE(size.width(), std::min(small.width(), available.width()));
+        EXPECT_LE(size.height(), std::min(small.height(), available.height()));
+        dialog->hide();
+    }
 }

@@ -197,6 +197,10 @@ TEST_F(WindowRepeatTest, TheCheckedItemUpdatesUnitAfterUnitUntilEscape) {
     const QStringList log = form_->SPTMemo->toPlainText().split(QLatin1Char('\n'));
     EXPECT_EQ(log.filter(QStringLiteral("アップデートが正常に終了しました。")).size(), 2);
     EXPECT_TRUE(messages_.messages.isEmpty()) << messages_.messages.join('|').toStdString();
+    // The end of the mode is told, with what the session came to.
+    const QString ended = QStringLiteral("連続アップデートを終了しました。OK 2 / NG 0");
+    EXPECT_EQ(form_->StatusBar->currentMessage(), ended);
+    EXPECT_EQ(log.last(), ended);
 }
 
 // A unit of another model is counted, left as it is, and recorded with its
