@@ -114,8 +114,10 @@ class WindowUpdateUi final : public UpdateUi {
         delete result_.data();
     }
     void ShowResultAdvice(FailureClass failClass, const QStringList& lines) override {
-        if (result_)
-            result_->SetAdvice(QStringList(lines) << RecoveryLine(failClass));
+        if (!result_)
+            return;
+        result_->SetAdvice(QStringList(lines) << RecoveryLine(failClass));
+        form_.PlaceResultWindow(result_);
     }
     void AskPowerCycle() override { form_.AskPowerCycle(); }
     void PlayResultSound(bool ok) override { ok ? form_.PlayRing() : form_.PlayAlarm(); }

@@ -731,6 +731,11 @@ TConfirm1Dlg* TRXProgAppForm::CreateResultWindow(const QString& image) {
     window->SetStatusFontSize(18);
     window->adjustSize();
     window->show();
+    PlaceResultWindow(window);
+    return window;
+}
+
+void TRXProgAppForm::PlaceResultWindow(TConfirm1Dlg* window) {
     // Beside the window, not over it: the step title and the gauge are the
     // operator's only view of the progress while the window stands.
     // On a small screen this window moves up or aside to make room.
@@ -746,7 +751,6 @@ TConfirm1Dlg* TRXProgAppForm::CreateResultWindow(const QString& image) {
     }
     window->raise();
     PumpMessages();
-    return window;
 }
 
 void TRXProgAppForm::AskPowerCycle() {

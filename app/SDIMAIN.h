@@ -126,6 +126,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // naming the image written; placed so that it hides neither the gauge
     // nor the status bar.
     TConfirm1Dlg* CreateResultWindow(const QString& image = QString());
+    // Again after the result window has grown (an NG's advice), so that it
+    // still leaves the window in view.
+    void PlaceResultWindow(TConfirm1Dlg* window);
     void AskPowerCycle();
     void PlayRing() { sounds_.Play(Sound_ring5); }
     void PlayAlarm() { sounds_.Play(Sound_alarm1); }
