@@ -358,8 +358,9 @@ void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total,
     if (step.isEmpty())
         return;
     // The line reads with the gauge; its time left counts the blocks that are
-    // sent, not the addresses passed: blank ones cost nothing. The time left runs to the end of the
-    // update: a verify by reading back goes at the write's pace, then the speed is restored.
+    // sent, not the addresses passed: blank ones cost nothing. The time left
+    // runs to the end of the update: a verify by reading back goes at the
+    // write's pace, then the speed is restored.
     UpdateSettings settings;
     settings.ResWaitTime = ResWaitTime;
     const std::uint64_t restoreMs =
