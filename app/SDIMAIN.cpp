@@ -20,6 +20,7 @@
 #include "dialogs/ABOUT.h"
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Fonts.h"
+#include "dialogs/GaugeBar.h"
 #include "dialogs/Popform.h"
 #include "flows/ImageInUse.h"
 #include "flows/UpdateSequence.h"
@@ -180,14 +181,11 @@ void TRXProgAppForm::BuildControls() {
     top->addWidget(STTitle, 1);
     top->addWidget(STAddr);
 
-    CGauge1 = new QProgressBar(client);
+    CGauge1 = new GaugeBar(client);
     CGauge1->setObjectName(QStringLiteral("CGauge1"));
     CGauge1->setRange(0, 100);
     CGauge1->setAlignment(Qt::AlignCenter);
     CGauge1->setFixedHeight(22);
-    CGauge1->setStyleSheet(
-        QStringLiteral("QProgressBar { border: none; background: palette(button); color: black; }"
-                       "QProgressBar::chunk { background: blue; }"));
 
     SPTMemo = new QPlainTextEdit(client);
     SPTMemo->setObjectName(QStringLiteral("SPTMemo"));
@@ -415,14 +413,15 @@ void TRXProgAppForm::setGauge(int percent) {
     CGauge1->setValue(percent);
 }
 
-void TRXProgAppForm::setBlockProgress(std::uint64_t /*done*/, std::uint64_t /*total*/,
+void TRXProgAppForm::setBlockProgress(std::uint64_t done, std::uint64_t total,
                                       std::uint64_t busyDone, std::uint64_t busyTotal) {
     const QString step = STTitle->text();
     if (step.isEmpty())
         return;
-    // The blocks that are sent, not the addresses passed: blank ones cost
-    // nothing. The time left runs to the end of the update: a verify by
-    // reading back goes at the write's pace, then the speed is restored.
+    // The line reads with the gauge; its time left counts the blocks that are
+    // sent, not the addresses passed: blank ones cost nothing. The time left
+    // runs to the end of the update: a verify by reading back goes at the
+    // write's pace, then the speed is restored.
     UpdateSettings settings;
     settings.ResWaitTime = ResWaitTime;
     const std::uint64_t restoreMs =
@@ -442,8 +441,8 @@ void TRXProgAppForm::setBlockProgress(std::uint64_t /*done*/, std::uint64_t /*to
             controller_->BlocksToWrite(userBoot), controller_->FlashWrConfig.BPSspeed);
         blockProgress_.SetRestOfUpdate(0, writeMs * (userBoot ? 1 : 2) + restoreMs);
     }
-    const QString line = blockProgress_.Update(tr("%1中").arg(step), busyDone, busyTotal,
-                                               processClock().tickCount());
+    const QString line = blockProgress_.Update(tr("%1中").arg(step), done, total,
+                                               processClock().tickCount(), busyDone, busyTotal);
     if (!line.isEmpty())
         StatusBar->showMessage(line);
 }

@@ -1,5 +1,8 @@
 #include "app/WindowOptions.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/LogFile.h"
 
 namespace nv7 {
@@ -13,7 +16,68 @@ WindowOptions usageError(const QString& error) {
     return options;
 }
 
+// Qt's options as Qt 6 takes them out of the arguments (QGuiApplication,
+// QApplication and the X11 platform), each with one dash or two.
+const char* const kQtOptionsWithValue[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowtitle",
+    "title",
+    "qwindowicon",
+    "icon",
+    "session",
+    "display",
+    "name",
+    "visual",
+    "style",
+    "stylesheet",
+    "qmljsdebugger",
+};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "testability",
+                                "nograb",  "dograb",      "sync"};
+// These also take their value joined, as -style=fusion.
+const char* const kQtJoinedValue[] = {"style", "stylesheet", "qmljsdebugger"};
+
+bool named(const QString& bare, const char* const* first, const char* const* last) {
+    return std::any_of(first, last, [&](const char* name) { return bare == QLatin1String(name); });
+}
+
 }  // namespace
+
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        // Ours with a separate value: the value is never taken for an option.
+        if (argument == QLatin1String("--capture") || argument == QLatin1String("--lang")) {
+            kept << argument;
+            if (i + 1 < arguments.size())
+                kept << arguments[++i];
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            kept << argument;
+            continue;
+        }
+        const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (named(bare, std::begin(kQtFlags), std::end(kQtFlags)))
+            continue;
+        if (named(bare, std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue))) {
+            ++i;
+            continue;
+        }
+        const QString joined = bare.section(QLatin1Char('='), 0, 0);
+        if (bare.contains(QLatin1Char('=')) &&
+            named(joined, std::begin(kQtJoinedValue), std::end(kQtJoinedValue)))
+            continue;
+        kept << argument;
+    }
+    return kept;
+}
 
 WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknown) {
     WindowOptions options;

@@ -24,6 +24,12 @@ struct WindowOptions {
 // at --help and --version before Qt is started (they need no display).
 WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknown = false);
 
+// The arguments without Qt's own options and their values (-platform NAME,
+// --style=NAME, -reverse, ...), ours kept with theirs: what QApplication
+// would leave, found without starting it, so that a usage error is told
+// with no display as with one.
+QStringList WithoutQtOptions(const QStringList& arguments);
+
 // The text of nv7update --help.
 QString WindowUsage();
 

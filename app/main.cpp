@@ -43,6 +43,14 @@ bool printInformation(const nv7::WindowOptions& options) {
     return false;
 }
 
+// What is wrong, the synopsis, and where the rest is: status 2.
+int usageError(const nv7::WindowOptions& options) {
+    const QString synopsis = nv7::WindowUsage().section(QLatin1Char('\n'), 0, 1);
+    std::fprintf(stderr, "nv7update: %s\n%s\n(see nv7update --help)\n",
+                 options.error.toLocal8Bit().constData(), synopsis.toLocal8Bit().constData());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -56,6 +64,10 @@ int main(int argc, char* argv[]) {
         rawArguments << QString::fromLocal8Bit(argv[i]);
     if (printInformation(nv7::ParseWindowOptions(rawArguments, true)))
         return 0;
+    // A usage error too: without a display QApplication would abort first.
+    const nv7::WindowOptions early = nv7::ParseWindowOptions(nv7::WithoutQtOptions(rawArguments));
+    if (early.action == nv7::WindowOptions::Action::UsageError)
+        return usageError(early);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("NV7Update"));
@@ -69,11 +81,8 @@ int main(int argc, char* argv[]) {
     // QApplication has taken Qt's own options out of the arguments by now.
     const nv7::WindowOptions options =
         nv7::ParseWindowOptions(QCoreApplication::arguments().mid(1));
-    if (options.action == nv7::WindowOptions::Action::UsageError) {
-        std::fprintf(stderr, "nv7update: %s\n(see nv7update --help)\n",
-                     options.error.toLocal8Bit().constData());
-        return 2;
-    }
+    if (options.action == nv7::WindowOptions::Action::UsageError)
+        return usageError(options);
     const nv7::Language language = options.language.value_or(nv7::SystemLanguage());
     if (language == nv7::Language::English)
         nv7::InstallLanguage(language);

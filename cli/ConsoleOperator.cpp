@@ -83,6 +83,8 @@ void ConsoleOperator::setStepTitle(const QString& text) {
     percent_ = 0;
     blocksDone_ = 0;
     blocksTotal_ = 0;
+    counting_ = false;
+    leftMs_.reset();
     stepStartMs_ = ticks_();
     printedTenth_ = -1;
 }
@@ -94,21 +96,29 @@ void ConsoleOperator::setAddressText(const QString& text) {
     drawBar();
 }
 
-// The count is of the blocks that take line time: those are what the
-// operator waits for, and the rate over them gives the time left.
+// One figure: the percentage, the count and the time left are all of the
+// blocks that take line time. Those are what the operator waits for; the
+// gauge's figure over every address of the area would stand still at the
+// end of the data and run through the blank rest at once.
 void ConsoleOperator::setBlockProgress(std::uint64_t done, std::uint64_t total,
                                        std::uint64_t busyDone, std::uint64_t busyTotal) {
     (void)done;
     (void)total;
-    const bool changed = busyDone != blocksDone_ || busyTotal != blocksTotal_;
+    const bool changed = busyDone != blocksDone_ || busyTotal != blocksTotal_ || !counting_;
+    // A count that starts again (a new total, fewer done) is measured afresh.
+    if (busyTotal != blocksTotal_ || busyDone < blocksDone_)
+        leftMs_.reset();
+    counting_ = true;
     blocksDone_ = busyDone;
     blocksTotal_ = busyTotal;
+    percent_ = busyTotal == 0 ? 0 : static_cast<int>(busyDone * 100 / busyTotal);
+    if (changed)
+        estimateTimeLeft();
     if (terminal_) {
         if (changed)
             drawBar();
         return;
     }
-    // The gauge is set just before the count: one line with both.
     const int tenth = std::clamp(percent_, 0, 100) / 10;
     if (title_.isEmpty() || tenth == printedTenth_)
         return;
@@ -116,11 +126,42 @@ void ConsoleOperator::setBlockProgress(std::uint64_t done, std::uint64_t total,
     printStep(progressLine(progress()));
 }
 
+// The gauge's own figure shows only in a step without a block count; in one
+// with a count, the count's percentage stands in for it.
 void ConsoleOperator::setGauge(int percent) {
+    if (counting_)
+        return;
     if (percent == percent_ && barShown_)
         return;
     percent_ = percent;
     drawBar();
+}
+
+// The rate over the blocks so far, once enough of them have gone; the time
+// shown never rises: a slower stretch holds it where it is until the rate
+// catches up with it.
+void ConsoleOperator::estimateTimeLeft() {
+    const std::uint32_t now = ticks_();
+    // The tick count wraps at 2^32; unsigned subtraction still gives the span.
+    const std::uint32_t elapsed = now - stepStartMs_;
+    if (blocksDone_ >= blocksTotal_) {
+        leftMs_.reset();
+        return;
+    }
+    if (blocksDone_ < nv7::BlockProgress::kMinBlocks || elapsed < nv7::BlockProgress::kMinElapsedMs)
+        return;
+    std::uint64_t left = std::uint64_t{elapsed} * (blocksTotal_ - blocksDone_) / blocksDone_;
+    if (const auto shown = timeLeftAt(now))
+        left = std::min(left, *shown);
+    leftMs_ = left;
+    leftAtMs_ = now;
+}
+
+std::optional<std::uint64_t> ConsoleOperator::timeLeftAt(std::uint32_t now) const {
+    if (!leftMs_)
+        return std::nullopt;
+    const std::uint32_t since = now - leftAtMs_;
+    return *leftMs_ > since ? *leftMs_ - since : 0;
 }
 
 void ConsoleOperator::write(const QString& text) {
@@ -150,13 +191,10 @@ ProgressState ConsoleOperator::progress() const {
     state.address = address_;
     state.blocksDone = blocksDone_;
     state.blocksTotal = blocksTotal_;
+    const std::uint32_t now = ticks_();
     // The tick count wraps at 2^32; unsigned subtraction still gives the span.
-    const std::uint32_t elapsed = ticks_() - stepStartMs_;
-    state.elapsedMs = elapsed;
-    if (blocksDone_ >= nv7::BlockProgress::kMinBlocks && blocksDone_ < blocksTotal_ &&
-        elapsed >= nv7::BlockProgress::kMinElapsedMs) {
-        state.leftMs = std::uint64_t{elapsed} * (blocksTotal_ - blocksDone_) / blocksDone_;
-    }
+    state.elapsedMs = now - stepStartMs_;
+    state.leftMs = timeLeftAt(now);
     return state;
 }
 

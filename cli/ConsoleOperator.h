@@ -16,7 +16,7 @@ namespace nv7cli {
 // What the progress line shows of a step.
 struct ProgressState {
     QString title;
-    int percent = 0;
+    int percent = 0;  // of the blocks counted, when there is a count
     QString address;  // the block address while blocks are written
     // Blocks done of those that carry data (written, read back, erased);
     // no count while none is done.
@@ -84,6 +84,9 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     void eraseBar();
     void drawBar();
     ProgressState progress() const;
+    void estimateTimeLeft();
+    // The time left as it stands at now: the last estimate, less the time since.
+    std::optional<std::uint64_t> timeLeftAt(std::uint32_t now) const;
 
     Writer writer_;
     TickSource ticks_;
@@ -97,6 +100,9 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     std::uint64_t blocksDone_ = 0;
     std::uint64_t blocksTotal_ = 0;
     std::uint32_t stepStartMs_ = 0;
+    bool counting_ = false;  // the step reports a block count: its percentage is shown
+    std::optional<std::uint64_t> leftMs_;
+    std::uint32_t leftAtMs_ = 0;
     int printedTenth_ = -1;  // off a terminal: the last tenth of the step printed
     bool updateCommandsEnabled_ = true;
 };

@@ -97,8 +97,9 @@ const char kBootUsage[] =
     "  nv7update-cli boot --port COM9 --boot-speed 38400 select-bit-rate\n"
     "  nv7update-cli boot --port COM9 --speed 38400 erase-status id-check user-area-sum\n"
     "Switch the R/W off and on to leave boot mode.\n"
-    "Exit status: 0 every COMMAND OK, 1 one NG (the run stops there), 2 usage error,\n"
-    "malformed NV7UPDATE_PORTS or no such port.";
+    "Exit status: 0 every COMMAND OK, 1 one NG (the run stops there), 2 usage error\n"
+    "(also a COMMAND that sends nothing, such as version or read-status: nothing\n"
+    "runs), malformed NV7UPDATE_PORTS or no such port.";
 
 QString listing(const Menu& menu) {
     QString text = QString::fromUtf8(menu.usage) + QStringLiteral("\n\ncommands:\n");
@@ -176,6 +177,14 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     }
     if (items.empty())
         return usageError(QStringLiteral("a COMMAND is required"), menu.usage);
+    // Refused before the port opens: an OK from it would say nothing about the R/W.
+    for (const nv7::MenuItem* item : items) {
+        if (nv7::SendsNothing(*item))
+            return usageError(QStringLiteral("%1 %2: the menu item sends nothing to the R/W; "
+                                             "there is nothing to run")
+                                  .arg(QLatin1String(menu.command()), QLatin1String(item->command)),
+                              menu.usage);
+    }
     const auto number = portNumberOption(parser.value(port));
     if (!number)
         return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),

@@ -34,10 +34,15 @@ QString BlockProgress::Update(const QString& phase, std::uint64_t done, std::uin
     }
     if (done == 0 || total == 0)
         return QString();
-    QString line = QCoreApplication::translate("BlockProgress", "%1  %2/%3 ブロック")
-                       .arg(phase)
-                       .arg(done)
-                       .arg(total);
+    // The percentage is the gauge's own figure, over every block of the area;
+    // the count beside it is of the blocks that carry data, which is what the
+    // operator waits for. Where the two counts differ the count says so.
+    const std::uint64_t percent = done * 100 / total;
+    QString line =
+        busyTotal == total
+            ? QCoreApplication::translate("BlockProgress", "%1 %2%  (%3/%4 ブロック)")
+            : QCoreApplication::translate("BlockProgress", "%1 %2%  (データ %3/%4 ブロック)");
+    line = line.arg(phase).arg(percent).arg(busyDone).arg(busyTotal);
     // The tick count wraps at 2^32; unsigned subtraction still gives the span.
     const std::uint32_t elapsed = nowMs - startMs_;
     const std::uint64_t measured = busyDone - startBusy_;

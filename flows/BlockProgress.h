@@ -6,11 +6,13 @@
 namespace nv7 {
 
 // The status bar's line while blocks are erased, written or verified: the
-// phase, the block count and, once the rate so far says enough, the time left.
+// phase, the gauge's percentage, the count of blocks that carry data and,
+// once the rate so far says enough, the time left.
 // Times come from the process clock, so tests run it on simulated time.
 class BlockProgress {
   public:
-    // The line for done of total blocks at nowMs; a new phase, a new total or
+    // The line for done of total blocks at nowMs: the gauge's percentage of
+    // them and the count of busyDone of busyTotal. A new phase, a new total or
     // done == 0 starts the measurement again. Empty while nothing is done.
     // The time left comes from busyDone of busyTotal, the blocks that take
     // line time: blank blocks are skipped at once, and counting them would

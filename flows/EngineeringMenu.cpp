@@ -399,9 +399,13 @@ bool Nothing(MenuSession&) {
     return true;
 }
 
-constexpr char kNothing[] = "does nothing, as the menu item";
+constexpr char kNothing[] = "sends nothing, as the menu item; refused here (exit status 2)";
 
 }  // namespace
+
+bool SendsNothing(const MenuItem& item) {
+    return item.step == Nothing;
+}
 
 const HiddenMenu& EngineeringMenuItems() {
     static const HiddenMenu menu{

@@ -50,6 +50,11 @@ struct HiddenMenu {
 const HiddenMenu& SettingsMenuItems();
 const HiddenMenu& EngineeringMenuItems();
 
+// True for an item that has never done anything: it sends nothing to the
+// R/W and writes no line. The window keeps it as it is; the command line
+// refuses it, since a run of it would report an OK that tells nothing.
+bool SendsNothing(const MenuItem& item);
+
 // The window's settings that steer some steps.
 struct MenuSettings {
     bool scanMode = false;  // fInitScanMode: the factory restore's initialisation

@@ -43,12 +43,16 @@
         <translation>about %1 min %2 s</translation>
     </message>
     <message>
-        <source>%1  %2/%3 ブロック</source>
-        <translation>%1  %2/%3 blocks</translation>
-    </message>
-    <message>
         <source>  残り %1</source>
         <translation>  %1 left</translation>
+    </message>
+    <message>
+        <source>%1 %2%  (%3/%4 ブロック)</source>
+        <translation>%1 %2%  (%3/%4 blocks)</translation>
+    </message>
+    <message>
+        <source>%1 %2%  (データ %3/%4 ブロック)</source>
+        <translation>%1 %2%  (data %3/%4 blocks)</translation>
     </message>
 </context>
 <context>

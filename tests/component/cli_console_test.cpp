@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <optional>
 
 #include "cli/ConsoleOperator.h"
@@ -122,9 +126,8 @@ TEST(CliConsoleOperator, WritesLinesStepsAndTheProgressAsTheOutputAllows) {
              QStringLiteral("\nライト         : OK\n> ベリファイ中...\n")},
         {"terminal", true, writeTwoBlocks,
          QStringLiteral("イレース       : OK\n") + bar(0, "", 0, 0) + bar(0, "", 0, 0) +
-             bar(0, "FFFC0000", 0, 0) + bar(50, "FFFC0000", 0, 1000) +
-             bar(50, "FFFC0000", 1, 1000) + bar(50, "FFFC0100", 1, 1000) +
-             bar(100, "FFFC0100", 1, 2000) + bar(100, "FFFC0100", 2, 2000) + kErase +
+             bar(0, "FFFC0000", 0, 0) + bar(50, "FFFC0000", 1, 1000) +
+             bar(50, "FFFC0100", 1, 1000) + bar(100, "FFFC0100", 2, 2000) + kErase +
              QStringLiteral("ライト         : OK\n> ベリファイ中...\n")},
         {"new step erases the bar", true,
          [](Transcript& t) {
@@ -166,6 +169,71 @@ TEST(CliConsoleOperator, EstimatesTheTimeLeftFromTheBlocksSoFar) {
     early.console.setBlockProgress(96, 960, 2, 400);
     EXPECT_TRUE(early.text.endsWith(QStringLiteral("block 2/400  0:04 elapsed\n")))
         << early.text.toStdString();
+}
+
+// A write of ten blocks as the controller reports it: four with data (10 s
+// each), four blank (0.5 s each, the pump's and the address label's time),
+// two with data. The bar's percentage, count and time left are one figure,
+// of the blocks with data, and the time left never rises.
+TEST(CliConsoleOperator, OneFigureThroughBlankBlocks) {
+    Transcript transcript(true);
+    ConsoleOperator& c = transcript.console;
+    QStringList bars;
+    transcript.onWrite = [&](const QString& bytes) {
+        if (bytes.startsWith(kErase) && bytes.size() > kErase.size())
+            bars << bytes.mid(kErase.size());
+    };
+    const bool data[] = {true, true, true, true, false, false, false, false, true, true};
+    const std::uint64_t total = std::size(data);
+    const std::uint64_t withData = std::count(std::begin(data), std::end(data), true);
+    c.setStepTitle(QStringLiteral("ライト"));
+    c.setGauge(0);
+    c.setBlockProgress(0, 1, 0, 1);
+    std::map<std::uint64_t, QString> shownAt;
+    std::uint64_t sent = 0;
+    for (std::uint64_t i = 0; i < total; ++i) {
+        c.setAddressText(
+            QStringLiteral("FFFC%1").arg(i * 0x100, 4, 16, QLatin1Char('0')).toUpper());
+        transcript.now += data[i] ? 10'000 : 500;
+        sent += data[i] ? 1 : 0;
+        c.setGauge(static_cast<int>((i + 1) * 100 / total));
+        c.setBlockProgress(i + 1, total, sent, withData);
+        c.setAddressText(
+            QStringLiteral("FFFC%1").arg((i + 1) * 0x100, 4, 16, QLatin1Char('0')).toUpper());
+        shownAt[i + 1] = bars.last();
+    }
+    // After the fourth block: 40 s for 4 of 6, 20 s left. After the blank
+    // ones, 2 s later, the count and the time have not moved backwards (the
+    // rate from the step's start would say 21 s). After the ninth: the time
+    // shown fell on with the clock, below the rate's 10.4 s.
+    EXPECT_EQ(shownAt[4], QStringLiteral("ライト [###################...........]  66%  FFFC0400  "
+                                         "block 4/6  0:40 elapsed  0:20 left"));
+    EXPECT_EQ(shownAt[8], QStringLiteral("ライト [###################...........]  66%  FFFC0800  "
+                                         "block 4/6  0:42 elapsed  0:18 left"));
+    EXPECT_EQ(shownAt[9], QStringLiteral("ライト [########################......]  83%  FFFC0900  "
+                                         "block 5/6  0:52 elapsed  0:08 left"));
+    EXPECT_EQ(shownAt[10], QStringLiteral("ライト [##############################] 100%  FFFC0A00  "
+                                          "block 6/6  1:02 elapsed"));
+    // Every bar drawn: the percentage is the count's, the time left never rises.
+    const QRegularExpression figures(
+        QStringLiteral(" +(\\d+)%.*block (\\d+)/(\\d+)(?:.* (\\d+):(\\d+) left)?"));
+    int lastLeft = std::numeric_limits<int>::max();
+    int counted = 0;
+    for (const QString& line : bars) {
+        const QRegularExpressionMatch match = figures.match(line);
+        if (!match.hasMatch())
+            continue;
+        ++counted;
+        EXPECT_EQ(match.captured(1).toInt(),
+                  match.captured(2).toInt() * 100 / match.captured(3).toInt())
+            << line.toStdString();
+        if (match.hasCaptured(4)) {
+            const int left = match.captured(4).toInt() * 60 + match.captured(5).toInt();
+            EXPECT_LE(left, lastLeft) << line.toStdString();
+            lastLeft = left;
+        }
+    }
+    EXPECT_GE(counted, 10);  // at least one bar a block
 }
 
 TEST(CliConsoleOperator, CountsOnlyLogLinesForThePanelLimit) {

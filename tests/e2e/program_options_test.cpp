@@ -28,13 +28,19 @@ void ensureApplication() {
 
 // A program that opens its window or waits on a port does not finish within
 // the short bound, and the run says so.
+// displayless: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed, as on a
+// console without a desktop.
 ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& extra = {}) {
+                      const QProcessEnvironment& extra = {}, bool displayless = false) {
     ensureApplication();
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(extra);
+    if (displayless) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(NV7_BIN_DIR "/") + program, arguments);
     ProgramRun run;
@@ -88,15 +94,38 @@ TEST(ProgramOptions, WindowRefusesWhatItDoesNotKnowAndLeavesQtItsOwn) {
          "nv7update: unexpected argument 'firmware.HEX'\n"},
         {{QStringLiteral("--capture")}, "nv7update: --capture needs a file name\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const ProgramRun run = runProgram(QStringLiteral("nv7update"), c.arguments);
+    // With a display and without one: the usage error comes before Qt
+    // looks for a display to connect to.
+    for (const bool displayless : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() +
+                         (displayless ? " (no display)" : ""));
+            const ProgramRun run =
+                runProgram(QStringLiteral("nv7update"), c.arguments, {}, displayless);
+            ASSERT_TRUE(run.finished) << "still running after 5 s";
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, QLatin1String(c.message) +
+                                   QStringLiteral("usage: nv7update [--engineer] [--capture FILE] "
+                                                  "[--lang ja|en] [Qt's options]\n"
+                                                  "       nv7update --help | --version\n"
+                                                  "(see nv7update --help)\n"));
+            EXPECT_EQ(run.out, QString());
+        }
+    }
+}
+
+// --help and --version need no display either.
+TEST(ProgramOptions, WindowAnswersHelpAndVersionWithoutADisplay) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const ProgramRun run =
+            runProgram(QStringLiteral("nv7update"), {QLatin1String(option)}, {}, true);
         ASSERT_TRUE(run.finished) << "still running after 5 s";
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(
-            run.err.contains(QLatin1String(c.message) + QStringLiteral("(see nv7update --help)\n")))
-            << run.err.toStdString();
-        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("nv7update ")) ||
+                    run.out.startsWith(QStringLiteral("usage: nv7update ")))
+            << run.out.toStdString();
+        EXPECT_EQ(run.err, QString());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "cli/EngineerCommands.h"
+#include "cli/ExitCodes.h"
 #include "flows/HiddenMenu.h"
 
 namespace {
@@ -60,6 +61,13 @@ TEST_P(HiddenMenuTable, EveryItemHasAMenuEntryAndACommandLineName) {
         }
         const auto parsed =
             nv7cli::parseMenuArguments(c.commandLine, {"--port", "COM1", QLatin1String(command)});
+        // The command line knows an item that sends nothing, and refuses to run it.
+        if (nv7::SendsNothing(item)) {
+            const int* status = std::get_if<int>(&parsed);
+            ASSERT_NE(status, nullptr);
+            EXPECT_EQ(*status, nv7cli::kExitUsageError);
+            continue;
+        }
         const auto* request = std::get_if<nv7cli::MenuRequest>(&parsed);
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(table.ItemForCommand(request->commands.value(0))->step, item.step);

@@ -96,6 +96,33 @@ TEST(MenuBarOrderTest, EngineerOptionShowsTheHiddenMenus) {
     }
 }
 
+struct QtOptionsCase {
+    QStringList arguments;
+    QStringList kept;
+};
+
+// What is left of the arguments once Qt's own options are out, found before
+// Qt starts: ours stay with their values, even a value that looks like Qt's.
+TEST(WindowOptionsTest, QtsOwnOptionsAreLeftToQt) {
+    const auto list = [](const char* text) {
+        return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    const QtOptionsCase cases[] = {
+        {list("-platform offscreen --engineer"), list("--engineer")},
+        {list("--platform offscreen -style fusion --style=windows -stylesheet a.qss"), {}},
+        {list("-reverse -sync -widgetcount -display :1 -name nv7 -geometry 640x480"), {}},
+        {list("-qwindowtitle T -qwindowicon i.png -platformtheme gtk3 -plugin evdev"), {}},
+        {list("--capture -style --lang en"), list("--capture -style --lang en")},
+        {list("-platform=offscreen"), list("-platform=offscreen")},
+        {list("--bogus -platform xcb firmware.HEX"), list("--bogus firmware.HEX")},
+        {list("-x -platform"), list("-x")},
+    };
+    for (const QtOptionsCase& c : cases) {
+        EXPECT_EQ(nv7::WithoutQtOptions(c.arguments), c.kept)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 struct ItemCase {
     const char* name;
     const char* caption;

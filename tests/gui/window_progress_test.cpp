@@ -3,14 +3,19 @@
 // the search's per-speed text, and the update commands' enabled state.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "GuiTestSupport.h"
 #include "dialogs/ConfirmDlg.h"
+#include "dialogs/GaugeBar.h"
 #include "dialogs/Guage1.h"
 #include "flows/BlockProgress.h"
 #include "flows/UpdateSequence.h"
@@ -66,30 +71,34 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BlockProgressTest,
     ::testing::Values(
         // 120 blocks in 24 s leave 328 blocks: 65.6 s.
-        ProgressCase{"RateSoFar",
-                     {{"ライト中", 0, 448, 1000, ""},
-                      {"ライト中", 1, 448, 1200, "ライト中  1/448 ブロック"},
-                      {"ライト中", 120, 448, 25000, "ライト中  120/448 ブロック  残り 約1分6秒"},
-                      {"ライト中", 448, 448, 90000, "ライト中  448/448 ブロック"}}},
+        ProgressCase{
+            "RateSoFar",
+            {{"ライト中", 0, 448, 1000, ""},
+             {"ライト中", 1, 448, 1200, "ライト中 0%  (1/448 ブロック)"},
+             {"ライト中", 120, 448, 25000, "ライト中 26%  (120/448 ブロック)  残り 約1分6秒"},
+             {"ライト中", 448, 448, 90000, "ライト中 100%  (448/448 ブロック)"}}},
         // Blocks in plenty but too little time, then time but too few blocks.
-        ProgressCase{"TooLittleKnown",
-                     {{"イレース中", 0, 100, 0, ""},
-                      {"イレース中", 50, 100, 1999, "イレース中  50/100 ブロック"},
-                      {"イレース中", 50, 100, 2000, "イレース中  50/100 ブロック  残り 約2秒"}}},
+        ProgressCase{
+            "TooLittleKnown",
+            {{"イレース中", 0, 100, 0, ""},
+             {"イレース中", 50, 100, 1999, "イレース中 50%  (50/100 ブロック)"},
+             {"イレース中", 50, 100, 2000, "イレース中 50%  (50/100 ブロック)  残り 約2秒"}}},
         ProgressCase{"FewBlocksSlowly",
                      {{"ライト中", 0, 10, 0, ""},
-                      {"ライト中", 2, 10, 60000, "ライト中  2/10 ブロック"},
-                      {"ライト中", 3, 10, 60000, "ライト中  3/10 ブロック  残り 約2分20秒"}}},
+                      {"ライト中", 2, 10, 60000, "ライト中 20%  (2/10 ブロック)"},
+                      {"ライト中", 3, 10, 60000, "ライト中 30%  (3/10 ブロック)  残り 約2分20秒"}}},
         // A new phase measures from its own start, not from the last one's.
-        ProgressCase{"NewPhaseStartsAgain",
-                     {{"イレース中", 0, 30, 0, ""},
-                      {"イレース中", 30, 30, 60000, "イレース中  30/30 ブロック"},
-                      {"ライト中", 10, 448, 61000, "ライト中  10/448 ブロック"},
-                      {"ライト中", 20, 448, 63000, "ライト中  20/448 ブロック  残り 約1分26秒"}}},
+        ProgressCase{
+            "NewPhaseStartsAgain",
+            {{"イレース中", 0, 30, 0, ""},
+             {"イレース中", 30, 30, 60000, "イレース中 100%  (30/30 ブロック)"},
+             {"ライト中", 10, 448, 61000, "ライト中 2%  (10/448 ブロック)"},
+             {"ライト中", 20, 448, 63000, "ライト中 4%  (20/448 ブロック)  残り 約1分26秒"}}},
         // The tick count wraps at 2^32 in the middle of a phase.
-        ProgressCase{"TickCountWraps",
-                     {{"ライト中", 0, 40, 0xFFFFF000u, ""},
-                      {"ライト中", 20, 40, 0x00001000u, "ライト中  20/40 ブロック  残り 約9秒"}}}),
+        ProgressCase{
+            "TickCountWraps",
+            {{"ライト中", 0, 40, 0xFFFFF000u, ""},
+             {"ライト中", 20, 40, 0x00001000u, "ライト中 50%  (20/40 ブロック)  残り 約9秒"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Blank blocks are skipped without a word on the line, so the time left must
@@ -98,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BlockProgressTest, BlankBlocksCostNoTime) {
     BlockProgress progress;
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 960, 1000, 1, 240),
-              QStringLiteral("ライト中  1/960 ブロック"));
+              QStringLiteral("ライト中 0%  (データ 1/240 ブロック)"));
     // 100 written blocks in 10 s leave 139 of them: 13.9 s, not the 85.9 s
     // that the 859 blocks left in all would give.
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 960, 11000, 101, 240),
-              QStringLiteral("ライト中  101/960 ブロック  残り 約14秒"));
+              QStringLiteral("ライト中 10%  (データ 101/240 ブロック)  残り 約14秒"));
     // Past the last written block only blank ones are left: no estimate.
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 700, 960, 26000, 240, 240),
-              QStringLiteral("ライト中  700/960 ブロック"));
+              QStringLiteral("ライト中 72%  (データ 240/240 ブロック)"));
 }
 
 // The time left runs to the end of the update: the blocks still to come at
@@ -114,15 +123,15 @@ TEST(BlockProgressTest, TheRestOfTheUpdateCounts) {
     BlockProgress progress;
     progress.SetRestOfUpdate(200, 12000);
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 200, 1000),
-              QStringLiteral("ライト中  1/200 ブロック"));
+              QStringLiteral("ライト中 0%  (1/200 ブロック)"));
     // 100 ms a block: 99 + 200 blocks, then 12 s.
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 200, 11000),
-              QStringLiteral("ライト中  101/200 ブロック  残り 約42秒"));
+              QStringLiteral("ライト中 50%  (101/200 ブロック)  残り 約42秒"));
     progress.Reset();
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 1, 200, 20000),
-              QStringLiteral("ライト中  1/200 ブロック"));
+              QStringLiteral("ライト中 0%  (1/200 ブロック)"));
     EXPECT_EQ(progress.Update(QStringLiteral("ライト中"), 101, 200, 30000),
-              QStringLiteral("ライト中  101/200 ブロック  残り 約10秒"));
+              QStringLiteral("ライト中 50%  (101/200 ブロック)  残り 約10秒"));
 }
 
 // The window counts the blocks it sends, not the addresses it passes, and
@@ -140,11 +149,84 @@ TEST(WindowBlockCountTest, SentBlocksOfThoseWithDataAndTheWholeUpdatesTime) {
     nv7::UpdateSettings settings;
     settings.ResWaitTime = form.ResWaitTime;
     const std::uint64_t left = 13900 + nv7::UpdateSequence::RestorePausesMs(settings);
-    EXPECT_EQ(
-        form.StatusBar->currentMessage(),
-        QStringLiteral("ライト中  101/240 ブロック  残り ") + BlockProgress::RemainingText(left));
+    EXPECT_EQ(form.StatusBar->currentMessage(),
+              QStringLiteral("ライト中 52%  (データ 101/240 ブロック)  残り ") +
+                  BlockProgress::RemainingText(left));
     EXPECT_GE(nv7::UpdateSequence::RestorePausesMs(settings), 10000u);
     EXPECT_EQ(form.CGauge1->value(), 52);
+}
+
+// A write of ten blocks, four with data, four blank, two with data, as the
+// controller reports it: the gauge over every block, the count over those
+// with data. What the status bar says must read with the gauge at each step.
+TEST(WindowBlockCountTest, TheStatusBarReadsWithTheGaugeThroughBlankBlocks) {
+    nv7test::TestWindow test;
+    nv7::TRXProgAppForm& form = *test.form;
+    const bool data[] = {true, true, true, true, false, false, false, false, true, true};
+    const std::uint64_t total = std::size(data);
+    const std::uint64_t withData = std::count(std::begin(data), std::end(data), true);
+    form.setStepTitle(QStringLiteral("ライト"));
+    form.setGauge(0);
+    form.setBlockProgress(0, 1, 0, 1);
+    const QRegularExpression figures(
+        QStringLiteral("^ライト中 (\\d+)%  \\(データ (\\d+)/(\\d+) ブロック\\)"));
+    std::map<std::uint64_t, QString> shownAt;
+    std::uint64_t sent = 0;
+    for (std::uint64_t i = 0; i < total; ++i) {
+        test.clock.advance(data[i] ? 1000 : 10);
+        sent += data[i] ? 1 : 0;
+        form.setGauge(static_cast<int>((i + 1) * 100 / total));
+        form.setBlockProgress(i + 1, total, sent, withData);
+        const QString message = form.StatusBar->currentMessage();
+        const QRegularExpressionMatch match = figures.match(message);
+        ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), form.CGauge1->value()) << message.toStdString();
+        EXPECT_EQ(match.captured(2).toULongLong(), sent);
+        EXPECT_EQ(match.captured(3).toULongLong(), withData);
+        shownAt[i + 1] = message.section(QStringLiteral("  残り"), 0, 0);
+    }
+    // The last block with data before the blank ones, the last blank one, the end.
+    EXPECT_EQ(shownAt[4], QStringLiteral("ライト中 40%  (データ 4/6 ブロック)"));
+    EXPECT_EQ(shownAt[8], QStringLiteral("ライト中 80%  (データ 4/6 ブロック)"));
+    EXPECT_EQ(shownAt[10], QStringLiteral("ライト中 100%  (データ 6/6 ブロック)"));
+}
+
+struct GaugeTextCase {
+    int value;
+    bool lightOverFill;  // text pixels lighter than the fill on the filled part
+    bool darkOverFace;   // text pixels darker than the face on the empty part
+};
+
+// The percentage reads over both parts of the gauge: light on the fill,
+// dark on the face, also where the text straddles the edge between them.
+TEST(GaugeTextTest, ReadsOverTheFilledAndTheEmptyPart) {
+    nv7test::TestWindow test;
+    EXPECT_NE(dynamic_cast<nv7::GaugeBar*>(test.form->CGauge1), nullptr);
+    const GaugeTextCase cases[] = {{0, false, true}, {50, true, true}, {100, true, false}};
+    for (const GaugeTextCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        nv7::GaugeBar gauge;
+        gauge.setRange(0, 100);
+        gauge.resize(200, 22);
+        gauge.setValue(c.value);
+        QImage image(gauge.size(), QImage::Format_RGB32);
+        gauge.render(&image);
+        const int edge = gauge.filledWidth();
+        EXPECT_EQ(edge, c.value * 2);
+        int lightOnFill = 0;
+        int darkOnFace = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (x < edge && pixel.lightness() > gauge.fillColor().lightness() + 60)
+                    ++lightOnFill;
+                if (x >= edge && pixel.lightness() < gauge.faceColor().lightness() - 60)
+                    ++darkOnFace;
+            }
+        }
+        EXPECT_EQ(lightOnFill > 0, c.lightOverFill) << lightOnFill;
+        EXPECT_EQ(darkOnFace > 0, c.darkOverFace) << darkOnFace;
+    }
 }
 
 // While erasing, the write has no pace of its own yet: the time left adds
@@ -178,9 +260,9 @@ TEST(WindowBlockCountTest, TheEraseCountsTheWriteToComeAtTheLinesRate) {
     const std::uint64_t write = 3 * 262 * 10 * 1000 / 19200;
     EXPECT_EQ(nv7::BlockProgress::WriteLineMs(3, 19200), write);
     const std::uint64_t left = 1960 + 2 * write + nv7::UpdateSequence::RestorePausesMs(settings);
-    EXPECT_EQ(
-        form.StatusBar->currentMessage(),
-        QStringLiteral("イレース中  51/100 ブロック  残り ") + BlockProgress::RemainingText(left));
+    EXPECT_EQ(form.StatusBar->currentMessage(),
+              QStringLiteral("イレース中 51%  (51/100 ブロック)  残り ") +
+                  BlockProgress::RemainingText(left));
 }
 
 struct PlaceCase {

@@ -304,10 +304,11 @@ TEST_F(WindowUpdateTest, ProgressStaysInViewWhileTheResultWindowStands) {
         return std::any_of(statusLines.begin(), statusLines.end(),
                            [&](const QString& line) { return re.match(line).hasMatch(); });
     };
-    EXPECT_TRUE(has(QStringLiteral("^イレース中  \\d+/\\d+ ブロック")))
+    EXPECT_TRUE(has(QStringLiteral("^イレース中 \\d+%  \\(\\d+/\\d+ ブロック\\)")))
         << statusLines.join('|').toStdString();
-    EXPECT_TRUE(has(QStringLiteral("^ライト中  \\d+/(\\d+) ブロック$")));
-    EXPECT_TRUE(has(QStringLiteral("^ライト中  \\d+/\\d+ ブロック  残り 約(\\d+分)?\\d+秒$")))
+    EXPECT_TRUE(has(QStringLiteral("^ライト中 \\d+%  \\((データ )?\\d+/\\d+ ブロック\\)$")));
+    EXPECT_TRUE(has(QStringLiteral(
+        "^ライト中 \\d+%  \\((データ )?\\d+/\\d+ ブロック\\)  残り 約(\\d+分)?\\d+秒$")))
         << statusLines.join('|').toStdString();
     // Over once the steps are: nothing stale is left in the status bar.
     EXPECT_EQ(form_->StatusBar->currentMessage(), QString());

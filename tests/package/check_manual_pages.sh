@@ -26,16 +26,32 @@ check_page() { # PAGE HELP_TEXT
     done
 }
 
+# Every option of the --help texts also stands in the page's synopsis; an
+# option named as another program's ("nv7update --capture") is not one.
+check_synopsis() { # PAGE HELP_TEXT
+    page=$man_dir/$1
+    synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH /p' "$page")
+    options=$(printf '%s\n' "$2" | sed 's/nv7update --[a-z-]*//g' |
+        grep -o -e '--[a-z][a-z0-9-]*' | sort -u)
+    for word in $options; do
+        roff=$(printf '%s' "$word" | sed 's/-/\\\\-/g')
+        printf '%s\n' "$synopsis" | grep -q -e "$roff" || fault "$1: the synopsis lacks $word"
+    done
+}
+
 cli_help=$("$cli" --help) || fault "nv7update-cli --help failed"
 for command in image find update maint boot; do
     cli_help="$cli_help
 $("$cli" "$command" --help)" || fault "nv7update-cli $command --help failed"
 done
 check_page nv7update-cli.1 "$cli_help"
+check_synopsis nv7update-cli.1 "$cli_help"
 sim_help=$("$sim" --help) || fault "nv7sim --help failed"
 check_page nv7sim.1 "$sim_help"
+check_synopsis nv7sim.1 "$sim_help"
 window_help=$("$window" --help) || fault "nv7update --help failed"
 check_page nv7update.1 "$window_help"
+check_synopsis nv7update.1 "$window_help"
 
 if command -v man >/dev/null; then
     for page in "$man_dir"/*.1; do
