@@ -550,7 +550,7 @@ void TRXProgAppForm::FormShow() {
     // nothing then.
     if (portDialogCancelled_ || !controller_)
         return;
-    controller_->EvaluateScan(found);
+    EvaluateSearch(found);
 }
 
 void TRXProgAppForm::MnSearchPortClick() {
@@ -568,7 +568,7 @@ void TRXProgAppForm::MnSearchPortClick() {
     }
     // As at start: the commands are on until the search says otherwise.
     setUpdateCommandsEnabled(true);
-    controller_->EvaluateScan(found);
+    EvaluateSearch(found);
 }
 
 void TRXProgAppForm::closeEvent(QCloseEvent* event) {
