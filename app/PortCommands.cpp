@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
@@ -89,6 +90,9 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex, bool cancelCloses) {
         return false;
     }
 
+    // The open and the search are one operation: one box for a port that
+    // does not open.
+    const TFlashWrRXCont::Operation operation(link);
     if (link.ReWriteMode) {
         link.AddLog(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"),
                     true);
@@ -107,6 +111,16 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex, bool cancelCloses) {
     if (dialog.CBAutoCheck->isChecked())
         return link.FindRwOnPorts(dialog.PortRows());
     return link.FindRwOnPort(dialog.ChosenRow(), true, true);
+}
+
+void TRXProgAppForm::EvaluateSearch(bool found) {
+    TFlashWrRXCont& link = *controller_;
+    if (link.EvaluateScan(found) || !messageBox_ || link.LastSearchMetOnlyClosedPorts())
+        return;
+    // The log keeps its lines as they are; the box speaks the operator's language.
+    messageBox_->showError(
+        QCoreApplication::translate("TFlashWrRXCont", link.LinkMessage.toUtf8().constData()) +
+        QStringLiteral("\n") + tr("R/Wの接続を確認してください。"));
 }
 
 void TRXProgAppForm::MnSetCOMPortClick() {

@@ -549,7 +549,7 @@ void TRXProgAppForm::FormShow() {
     // nothing then.
     if (portDialogCancelled_ || !controller_)
         return;
-    controller_->EvaluateScan(found);
+    EvaluateSearch(found);
 }
 
 void TRXProgAppForm::MnSearchPortClick() {
@@ -567,7 +567,7 @@ void TRXProgAppForm::MnSearchPortClick() {
     }
     // As at start: the commands are on until the search says otherwise.
     setUpdateCommandsEnabled(true);
-    controller_->EvaluateScan(found);
+    EvaluateSearch(found);
 }
 
 void TRXProgAppForm::closeEvent(QCloseEvent* event) {

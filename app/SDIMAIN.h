@@ -101,6 +101,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     // The port-open dialog and the search; true when the R/W was found.
     // Cancelling it closes the window, unless cancelCloses is false.
     bool OpenPortDialog(int writeSpeedIndex, bool cancelCloses = true);
+    // The search's verdict; a R/W not found is also told in a box, unless
+    // every port tried has already said that it would not open.
+    void EvaluateSearch(bool found);
     void FormShow();
     // The files of one drop: the first is loaded, the others are ignored.
     void WMDropFiles(const QStringList& files);

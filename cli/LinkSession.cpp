@@ -112,6 +112,9 @@ bool LinkSession::FindOnPorts(const QStringList& rows) {
 
 bool LinkSession::PrepareRewrite(int portNumber, std::int32_t baudRate) {
     nv7::TFlashWrRXCont& link = *cont_;
+    // The open and the board's search are one operation: one message for a
+    // port that does not open.
+    const nv7::TFlashWrRXCont::Operation operation(link);
     link.ReWriteMode = true;
     link.AddLog(QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"), true);
     link.FlashWrConfig.BaudRate = baudRate;

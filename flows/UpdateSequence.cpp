@@ -121,6 +121,9 @@ bool UpdateSequence::RunUpdate() {
         return false;
     }
 
+    // The restore reopens the port more than once: a line that is gone is
+    // told in one box.
+    const TFlashWrRXCont::Operation operation(cont_);
     StartRecord();
     // Step 1: the result window.
     Log(QString());

@@ -42,7 +42,9 @@ QString speedText(std::int32_t speed) {
 }  // namespace
 
 // Shared by the one-port searches: opens port n at each speed in turn and
-// runs the probe after the R/W has had time to settle.
+// runs the probe after the R/W has had time to settle. A port that does not
+// open is done with: another speed changes nothing about a missing device
+// or one that another program holds.
 bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
                                    const std::int32_t* speeds, std::size_t count,
                                    bool (TFlashWrRXCont::*probe)(), bool progress) {
@@ -53,7 +55,12 @@ bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
         if (progress && searchProgress_)
             searchProgress_->setText(line + speedText(speeds[i]));
         ApplyPortSettings();
-        OpenPort(port);
+        if (i == 0)
+            ++searchPortsTried_;
+        if (!OpenPort(port)) {
+            ++searchPortsRefused_;
+            return false;
+        }
         RxClear();
         Sleep(kSettleMs);
         if (port_->isOpen() && (this->*probe)())
@@ -63,8 +70,9 @@ bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
 }
 
 void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
-    searching_ = true;
-    openErrorShown_ = false;
+    BeginOperation();
+    searchPortsTried_ = 0;
+    searchPortsRefused_ = 0;
     if (progress && searchProgress_)
         searchProgress_->open(header);
     if (owner_)
@@ -72,7 +80,7 @@ void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
 }
 
 bool TFlashWrRXCont::EndSearch(bool found, bool progress) {
-    searching_ = false;
+    EndOperation();
     if (owner_)
         owner_->setStatusText(QString());
     if (progress && searchProgress_)

@@ -244,6 +244,28 @@ class TFlashWrRXCont {
     bool CheckModel(bool log);
     bool EvaluateScan(bool found);
     void ShowLinkMessage();
+    // Every port the last search tried would not open, and each was told in
+    // its own box: a box that the R/W was not found would only repeat it.
+    bool LastSearchMetOnlyClosedPorts() const {
+        return searchPortsTried_ > 0 && searchPortsRefused_ == searchPortsTried_;
+    }
+
+    // ---- one operation of the operator's ----------------------------------
+    // A search or an update opens its port again and again: a port that
+    // cannot be opened is told once in one operation, not at every attempt.
+    // Operations nest; the outermost one counts.
+    class Operation {
+      public:
+        explicit Operation(TFlashWrRXCont& cont) : cont_(cont) { cont_.BeginOperation(); }
+        ~Operation() { cont_.EndOperation(); }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+      private:
+        TFlashWrRXCont& cont_;
+    };
+    void BeginOperation();
+    void EndOperation();
 
   private:
     // What the search's model query brought: a name, supported or not, or
@@ -379,15 +401,21 @@ class TFlashWrRXCont {
     void BeginSearch(const QString& header, bool progress);
     bool EndSearch(bool found, bool progress);
     void SearchFound(const QString& foundLine);
+    // The box of a port that would not open, once per port in an operation.
+    void ShowOpenFailure(const QString& name, const QString& reason);
 
     bool overflowLogged_ = false;
     // A line error came in since the last pause of a reply wait.
     bool lineErrorMet_ = false;
     SearchProgress* searchProgress_ = nullptr;
-    // A search opens a port at every speed: a port that cannot be opened is
-    // told once per search, not once per speed.
-    bool searching_ = false;
-    bool openErrorShown_ = false;
+    int operationDepth_ = 0;
+    // The ports whose open failure the current operation has told.
+    QStringList openFailuresShown_;
+    // The ports open in the current operation: one of them that no longer
+    // opens has lost its line.
+    QStringList portsOpenedInOperation_;
+    int searchPortsTried_ = 0;
+    int searchPortsRefused_ = 0;
 };
 
 }  // namespace nv7

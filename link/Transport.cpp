@@ -205,23 +205,53 @@ bool TFlashWrRXCont::OpenPort(std::uint8_t portNumber) {
     if (!port_->isOpen()) {
         QString reason;
         if (!port_->open(&reason)) {
-            if (messageBox_ && !(searching_ && openErrorShown_)) {
-                openErrorShown_ = searching_;
-                QString text =
-                    QCoreApplication::translate("TFlashWrRXCont", "%1がオープン出来ません!!\n\n")
-                        .arg(name) +
-                    QCoreApplication::translate(
-                        "TFlashWrRXCont", "  ポートを及びパラメータ設定を再確認してください。");
-                if (!reason.isEmpty())
-                    text += QStringLiteral("\n\n") + reason;
-                messageBox_->showMessage(text);
-            }
+            ShowOpenFailure(name, reason);
             return false;
         }
         port_->setRts(true);
         port_->setDtr(true);
     }
+    if (operationDepth_ > 0 && !portsOpenedInOperation_.contains(name))
+        portsOpenedInOperation_ << name;
     return port_->isOpen();
+}
+
+void TFlashWrRXCont::ShowOpenFailure(const QString& name, const QString& reason) {
+    if (!messageBox_)
+        return;
+    if (operationDepth_ > 0) {
+        if (openFailuresShown_.contains(name))
+            return;
+        openFailuresShown_ << name;
+    }
+    QString text =
+        QCoreApplication::translate("TFlashWrRXCont", "%1がオープン出来ません!!\n\n").arg(name) +
+        QCoreApplication::translate("TFlashWrRXCont",
+                                    "  ポートを及びパラメータ設定を再確認してください。");
+    if (portsOpenedInOperation_.contains(name))
+        text += QStringLiteral("\n\n") +
+                QCoreApplication::translate(
+                    "TFlashWrRXCont",
+                    "%1の回線が途中で切れました。ケーブルの接続とR/Wの電源を確認してください。")
+                    .arg(name);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    messageBox_->showMessage(text);
+}
+
+void TFlashWrRXCont::BeginOperation() {
+    if (operationDepth_++ > 0)
+        return;
+    openFailuresShown_.clear();
+    portsOpenedInOperation_.clear();
+    // A port left open by the operation before is this one's line as well.
+    if (port_->isOpen())
+        portsOpenedInOperation_ << port_->portName();
+}
+
+void TFlashWrRXCont::EndOperation() {
+    if (operationDepth_ > 0)
+        --operationDepth_;
 }
 
 QString TFlashWrRXCont::CurrentPortName() const {

@@ -700,6 +700,10 @@
         <source>  ポートを及びパラメータ設定を再確認してください。</source>
         <translation>  Check the port and its parameter settings again.</translation>
     </message>
+    <message>
+        <source>%1の回線が途中で切れました。ケーブルの接続とR/Wの電源を確認してください。</source>
+        <translation>The line on %1 was lost during the operation. Check the cable and the R/W&apos;s power.</translation>
+    </message>
 </context>
 <context>
     <name>UnitRecord</name>
@@ -1351,6 +1355,10 @@ Connect the R/W, then press [Check again].</translation>
     <message>
         <source>連続アップデートを終了しました。%1</source>
         <translation>The repeat mode has ended. %1</translation>
+    </message>
+    <message>
+        <source>R/Wの接続を確認してください。</source>
+        <translation>Check the R/W&apos;s connection.</translation>
     </message>
 </context>
 <context>

@@ -401,3 +401,39 @@ TEST(Update, NeverOkWithoutTheImageInTheFlash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line pulled in the middle of the write: the restore runs as designed
+// (the power-cycle prompt, then its reopens), and the operator reads one box
+// that says the line is gone, not one per reopen.
+TEST(Update, ALineLostDuringTheWriteIsToldInOneBoxAfterThePrompt) {
+    SimulatedRw rw(RwSetup{Cpu::RX231, false, {"drop:boot-50:20"}});
+    ASSERT_TRUE(rw.SearchAndEvaluate());
+    rw.memo.clear();
+    int boxesBeforePrompt = -1;
+    rw.ui.onPowerCycle = [&] { boxesBeforePrompt = rw.box.messages.size(); };
+
+    EXPECT_FALSE(rw.Sequence().RunUpdate());
+    EXPECT_EQ(rw.ui.verdicts, QStringList{QStringLiteral("NG")});
+    EXPECT_EQ(rw.ui.powerCyclePrompts, 1);
+    EXPECT_EQ(boxesBeforePrompt, 0);
+    ASSERT_EQ(rw.box.messages.size(), 1) << rw.box.messages.join('|').toStdString();
+    EXPECT_TRUE(rw.box.messages[0].startsWith(QStringLiteral("COM1がオープン出来ません!!")));
+    EXPECT_TRUE(rw.box.messages[0].contains(QStringLiteral("COM1の回線が途中で切れました。")));
+    // The restore's steps are all there, in their order.
+    const QStringList& log = rw.memo.lines;
+    const int write = log.indexOf(QStringLiteral("ライト         : NG"));
+    const int restore = log.indexOf(QStringLiteral("ボーレート復元 : NG"));
+    const int failed = log.indexOf(QStringLiteral("アップデートに失敗しました。"));
+    EXPECT_GE(write, 0) << log.join('\n').toStdString();
+    EXPECT_LT(write, restore);
+    EXPECT_LT(restore, failed);
+
+    // The next update is another operation: the port that is still gone is
+    // told again, once.
+    rw.Sequence().RunUpdate();
+    EXPECT_EQ(rw.box.messages.size(), 2);
+}
+
+}  // namespace

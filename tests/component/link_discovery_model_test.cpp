@@ -46,7 +46,7 @@ TEST_P(DiscoveryOnModel, BothSearchesFindTheRwAtItsSpeedInTheirOwnOrder) {
         ASSERT_TRUE(
             rw.cont->FindRwOnPorts({QStringLiteral("COM10(a)"), QStringLiteral("COM3(b)")}));
         EXPECT_EQ(progress.texts, c.allPortsTexts);
-        EXPECT_EQ(rw.box.messages.size(), 1);  // COM10 does not open: told once per search
+        EXPECT_EQ(rw.box.messages.size(), 1);  // COM10 does not open: told once
         EXPECT_EQ(rw.display.FlashWrConfig.Port, 3);
         EXPECT_EQ(rw.display.FlashWrConfig.BaudRate, static_cast<std::int32_t>(c.speed));
     }
@@ -59,7 +59,8 @@ QStringList texts(int port, std::initializer_list<const char*> speeds) {
     return list;
 }
 
-const QStringList kAllOnTen = texts(10, {" 9600bps", " 19.2kbps", " 38.4kbps", " 115.2kbps"});
+// COM10 does not open: its search ends at its first speed.
+const QStringList kAllOnTen = texts(10, {" 9600bps"});
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, DiscoveryOnModel,

@@ -137,19 +137,86 @@ TEST_F(Discovery, SearchOverAllPortsTriesEachLineAtFourSpeeds) {
     EXPECT_TRUE(memo.lines.contains(QStringLiteral("Check PORT:10")));
 }
 
-// A port that cannot be opened fails at every speed; the operator is told
-// once per search, and again in the next search.
-TEST_F(Discovery, APortThatCannotBeOpenedIsToldOncePerSearch) {
+// A port that cannot be opened is told once in a search and its search ends
+// there: no other speed, no settle pause. The next search tells it again.
+TEST_F(Discovery, APortThatCannotBeOpenedIsToldOnceAndItsSearchEndsAtOnce) {
     device->failOpen = true;
+    std::uint64_t start = clock.now();
     EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("COM7(x)"), true, true));
+    EXPECT_LT(clock.now() - start, 100u);
+    EXPECT_EQ(device->opens, 1);
+    EXPECT_EQ(progress.events.filter(QStringLiteral("Check PORT")),
+              QStringList{QStringLiteral("Check PORT:7 19.2kbps")});
     ASSERT_EQ(box.messages.size(), 1);
     EXPECT_TRUE(box.messages[0].startsWith(QStringLiteral("COM7がオープン出来ません!!")));
+    EXPECT_TRUE(cont->LastSearchMetOnlyClosedPorts());
+
+    // Every port of an Auto Check search is tried, each told once.
+    start = clock.now();
     EXPECT_FALSE(cont->FindRwOnPorts({QStringLiteral("COM7(a)"), QStringLiteral("COM8(b)")}));
-    EXPECT_EQ(box.messages.size(), 2);
-    // Outside a search each failed open is told.
+    EXPECT_LT(clock.now() - start, 100u);
+    ASSERT_EQ(box.messages.size(), 3);
+    EXPECT_TRUE(box.messages[1].startsWith(QStringLiteral("COM7がオープン出来ません!!")));
+    EXPECT_TRUE(box.messages[2].startsWith(QStringLiteral("COM8がオープン出来ません!!")));
+    EXPECT_TRUE(cont->LastSearchMetOnlyClosedPorts());
+
+    // Outside an operation each failed open is told.
     EXPECT_FALSE(cont->OpenPort(7));
     EXPECT_FALSE(cont->OpenPort(7));
-    EXPECT_EQ(box.messages.size(), 4);
+    EXPECT_EQ(box.messages.size(), 5);
+}
+
+// A port that does not open costs an Auto Check search nothing: the R/W on
+// the next port is found as soon as without it, and the one box is the bad
+// port's.
+TEST_F(Discovery, AnAutoCheckSearchGoesOnPastAPortThatCannotBeOpened) {
+    rw.port = QStringLiteral("COM3");
+    rw.speed = 38400;
+    std::uint64_t start = clock.now();
+    ASSERT_TRUE(cont->FindRwOnPorts({QStringLiteral("COM3(b)")}));
+    const std::uint64_t alone = clock.now() - start;
+    EXPECT_FALSE(cont->LastSearchMetOnlyClosedPorts());
+
+    device->failOpenPorts = QStringList{QStringLiteral("COM7")};
+    progress.events.clear();
+    start = clock.now();
+    EXPECT_TRUE(cont->FindRwOnPorts({QStringLiteral("COM7(a)"), QStringLiteral("COM3(b)")}));
+    EXPECT_NEAR(static_cast<double>(clock.now() - start), static_cast<double>(alone), 100.0);
+    EXPECT_EQ(cont->FlashWrConfig.Port, 3);
+    EXPECT_EQ(cont->FlashWrConfig.BaudRate, 38400);
+    EXPECT_EQ(progress.events.filter(QStringLiteral("Check PORT:7")),
+              QStringList{QStringLiteral("Check PORT:7 9600bps")});
+    ASSERT_EQ(box.messages.size(), 1);
+    EXPECT_TRUE(box.messages[0].startsWith(QStringLiteral("COM7がオープン出来ません!!")));
+    EXPECT_FALSE(cont->LastSearchMetOnlyClosedPorts());
+}
+
+// One operation tells a port that does not open once, a search inside it
+// included; a port that was open in it and no longer opens has lost its
+// line, and its box says so.
+TEST_F(Discovery, AnOperationTellsEachPortOnceAndNamesALostLine) {
+    ASSERT_TRUE(cont->OpenPort(7));
+    {
+        const TFlashWrRXCont::Operation operation(*cont);
+        device->failOpenPorts = QStringList{QStringLiteral("COM7"), QStringLiteral("COM8")};
+        EXPECT_FALSE(cont->OpenPort(7));
+        EXPECT_FALSE(cont->OpenPort(8));
+        EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("COM7(x)"), true, false));
+        EXPECT_FALSE(cont->OpenPort(7));
+        EXPECT_FALSE(cont->OpenPort(8));
+        ASSERT_EQ(box.messages.size(), 2);
+    }
+    EXPECT_TRUE(box.messages[0].startsWith(QStringLiteral("COM7がオープン出来ません!!")));
+    EXPECT_TRUE(box.messages[0].contains(QStringLiteral("COM7の回線が途中で切れました。")));
+    EXPECT_TRUE(box.messages[1].startsWith(QStringLiteral("COM8がオープン出来ません!!")));
+    EXPECT_FALSE(box.messages[1].contains(QStringLiteral("回線が途中で切れました")));
+    // The next operation tells it again.
+    {
+        const TFlashWrRXCont::Operation operation(*cont);
+        EXPECT_FALSE(cont->OpenPort(8));
+        EXPECT_FALSE(cont->OpenPort(8));
+    }
+    EXPECT_EQ(box.messages.size(), 3);
 }
 
 TEST_F(Discovery, ALineWithoutParenthesisIsTakenWholeAndABadNameFailsClearly) {

@@ -165,11 +165,14 @@ TEST(MainWindowOnNv7Sim, APulledLineEndsNgAndTheWindowStaysUsable) {
     EXPECT_LT(wall, 120.0);
     // Waiting on a dead line must not spin: the pump sleeps between passes.
     EXPECT_LT(cpu, 0.25 * wall) << cpu << " s of CPU in " << wall << " s";
-    // Reopening the vanished port is refused with the designed box.
-    EXPECT_FALSE(boxes.isEmpty());
-    for (const QString& box : boxes)
-        EXPECT_TRUE(box.startsWith(QStringLiteral("COM9がオープン出来ません!!")))
-            << box.toStdString();
+    // Reopening the vanished port is refused with the designed box, once
+    // in the update however often the restore reopens it, and it says that
+    // the line is gone.
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("COM9がオープン出来ません!!")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("COM9の回線が途中で切れました。")))
+        << boxes[0].toStdString();
 
     // The adapter is plugged in again: the same window talks to the R/W.
     sim = std::make_unique<nv7test::Nv7SimProcess>(link, QStringList{});

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 #include <algorithm>
 
@@ -751,6 +752,62 @@ TEST_F(StartupTest, NothingAnsweringDisablesTheUpdateCommands) {
     // The four speeds of the one-port search were tried on COM1.
     EXPECT_EQ(test_.port->portName(), QStringLiteral("COM1"));
     EXPECT_EQ(test_.port->baudRate(), 9600);
+}
+
+// A search that finds nothing ends with a box in the window's language (the
+// log keeps its Japanese lines); a port that would not open has already said
+// so in its own box, and the search adds no second one. In re-write mode the
+// port's open and the board's search are one operation: one box too.
+TEST_F(StartupTest, ASearchThatFindsNothingTellsItOnceInTheWindowsLanguage) {
+    qputenv("NV7UPDATE_PORTS", "COM1=/tmp/one");
+    struct Case {
+        bool english;
+        bool portOpens;
+        bool reWrite;
+        const char* box;
+    };
+    const Case cases[] = {
+        {false, true, false,
+         "R/Wモジュールが見つかりませんでした。\nR/Wの接続を確認してください。"},
+        {true, true, false, "No R/W module was found.\nCheck the R/W's connection."},
+        {false, false, false, "COM1がオープン出来ません!!"},
+        {true, false, false, "Cannot open COM1!!"},
+        {false, false, true, "COM1がオープン出来ません!!"},
+    };
+    TRXProgAppForm& form = *test_.form;
+    form.show();
+    for (const Case& c : cases) {
+        QTranslator english;
+        if (c.english) {
+            ASSERT_TRUE(english.load(QStringLiteral(":/i18n/nv7update_en.qm")));
+            QCoreApplication::installTranslator(&english);
+        }
+        test_.port->failOpen = !c.portOpens;
+        form.Controller()->ReWriteMode = c.reWrite;
+        test_.messages.messages.clear();
+        form.SPTMemo->clear();
+        const std::uint64_t start = test_.clock.now();
+        nv7test::OnNextModal<nv7::TOpenCom1Dlg>(
+            [](nv7::TOpenCom1Dlg* dialog) { QTest::mouseClick(dialog->OKBtn, Qt::LeftButton); });
+        form.MnSearchPort->trigger();
+        if (c.english)
+            QCoreApplication::removeTranslator(&english);
+        ASSERT_EQ(test_.messages.messages.size(), 1)
+            << c.english << c.portOpens << c.reWrite
+            << test_.messages.messages.join('|').toStdString();
+        EXPECT_TRUE(test_.messages.messages[0].startsWith(QString::fromUtf8(c.box)))
+            << test_.messages.messages[0].toStdString();
+        // A port that does not open is done with at once.
+        if (!c.portOpens) {
+            EXPECT_LT(test_.clock.now() - start, 1000u);
+        }
+        if (!c.reWrite) {
+            EXPECT_EQ(test_.MemoLines().mid(test_.MemoLines().size() - 2),
+                      (QStringList{"R/Wモジュールが見つかりませんでした。",
+                                   "R/Wの接続を確認してください。"}));
+            EXPECT_FALSE(form.TB_Write->isEnabled());
+        }
+    }
 }
 
 TEST_F(StartupTest, ReWriteModeOpensThePortAndLooksForTheBoardOnly) {

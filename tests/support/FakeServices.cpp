@@ -12,7 +12,7 @@ nv7::AccessSettings demoAccessSettings() {
 
 bool ScriptedPort::open(QString* reason) {
     ++opens;
-    if (failOpen) {
+    if (failOpen || failOpenPorts.contains(name_)) {
         if (reason)
             *reason = QStringLiteral("scripted open failure");
         return false;

@@ -133,6 +133,7 @@ class ScriptedPort : public nv7::SerialPort, public nv7::MessagePump {
     // write comes back over the wire, ahead of its reply.
     bool echo = false;
     bool failOpen = false;
+    QStringList failOpenPorts;  // ports whose open fails, whatever failOpen says
     bool rts = false, dtr = false;
     int opens = 0, closes = 0;
     nv7::Parity parity_ = nv7::Parity::None;
