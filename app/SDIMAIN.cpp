@@ -156,15 +156,16 @@ void TRXProgAppForm::BuildControls() {
     TB_Write->setStatusTip(updateHint());
     TB_Write->setAutoRaise(true);
     ToolBar1->addWidget(TB_Write);
-    // Beside the update button: what it is about to write, and how.
-    ImageLine = new QLabel(ToolBar1);
-    ImageLine->setObjectName(QStringLiteral("ImageLine"));
-    ImageLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ImageLine->setContentsMargins(8, 0, 4, 0);
-    ToolBar1->addWidget(ImageLine);
     connect(TB_Write, &QToolButton::clicked, this, &TRXProgAppForm::TB_WriteClick);
 
     auto* client = new QWidget(this);
+    // Under the update button: what it is about to write, and how. A long
+    // line is cut at the window's edge rather than widening the window; the
+    // tooltip has it whole.
+    ImageLine = new QLabel(client);
+    ImageLine->setObjectName(QStringLiteral("ImageLine"));
+    ImageLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ImageLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* topBar = new QWidget(client);
     STAddr = new QLabel(topBar);
     STAddr->setObjectName(QStringLiteral("STAddr"));
@@ -199,6 +200,7 @@ void TRXProgAppForm::BuildControls() {
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
+    layout->addWidget(ImageLine);
     layout->addWidget(topBar);
     layout->addWidget(CGauge1);
     layout->addWidget(SPTMemo, 1);

@@ -572,7 +572,7 @@ TEST_F(DropTest, UnreadableFileShowsWhyAndChangesNothing) {
     EXPECT_TRUE(test_.form->Controller()->RomDataLoaded);
 }
 
-// The line beside the update button says what the next update writes and
+// The line under the update button says what the next update writes and
 // how: after a good drop, a refused one, a broken one and the way back.
 TEST_F(DropTest, TheImageLineFollowsWhatTheNextUpdateWrites) {
     nv7::TRXProgAppForm& form = *test_.form;
@@ -826,7 +826,7 @@ TEST_F(StartupTest, ReWriteModeOpensThePortAndLooksForTheBoardOnly) {
     EXPECT_EQ(test_.MemoLines().first(),
               QStringLiteral("再書き込みモードで、ファームのアップデートを実行します。"));
     EXPECT_TRUE(form.TB_Write->isEnabled());
-    // The mode shows beside the update button, not only in the log.
+    // The mode shows under the update button, not only in the log.
     EXPECT_TRUE(form.ImageLine->text().endsWith(QStringLiteral("モード: 再書込み")))
         << form.ImageLine->text().toStdString();
 }
