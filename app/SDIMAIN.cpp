@@ -742,13 +742,22 @@ void TRXProgAppForm::PlaceResultWindow(TConfirm1Dlg* window) {
     // On a small screen this window moves up or aside to make room.
     const QScreen* screen = this->screen();
     if (screen) {
+        // A window just shown may not have its frame yet: the window
+        // manager adds it later, and a frame left out here makes the window
+        // manager push the result window up over this one. Its frame is
+        // taken to be as thick as this window's.
+        const QSize decoration = frameGeometry().size() - size();
+        const bool frameKnown = window->frameGeometry().size() != window->size();
         QSize frame = window->frameGeometry().size();
-        frame = frame.expandedTo(window->size());
+        frame = frame.expandedTo(window->size() + decoration);
         const ResultWindowPlace place =
             ResultWindowPlacement(frameGeometry(), frame, screen->availableGeometry());
         if (place.owner != frameGeometry().topLeft())
             move(place.owner);
-        window->move(place.result);
+        // Without its frame yet, a move places the window's inside; the
+        // frame then grows above and left of it.
+        const QPoint inside = geometry().topLeft() - frameGeometry().topLeft();
+        window->move(frameKnown ? place.result : place.result + inside);
     }
     window->raise();
     PumpMessages();
