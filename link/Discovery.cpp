@@ -70,7 +70,6 @@ bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
 }
 
 void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
-    BeginOperation();
     searchPortsTried_ = 0;
     searchPortsRefused_ = 0;
     if (progress && searchProgress_)
@@ -80,7 +79,6 @@ void TFlashWrRXCont::BeginSearch(const QString& header, bool progress) {
 }
 
 bool TFlashWrRXCont::EndSearch(bool found, bool progress) {
-    EndOperation();
     if (owner_)
         owner_->setStatusText(QString());
     if (progress && searchProgress_)
@@ -101,6 +99,9 @@ void TFlashWrRXCont::SearchFound(const QString& foundLine) {
 bool TFlashWrRXCont::SearchOnePort(const QString& text, bool parse, bool progress,
                                    const QString& header, bool (TFlashWrRXCont::*probe)(),
                                    const QString& foundLine) {
+    // Scoped: an operator's break-off passes through the search, and a
+    // count left behind would keep later boxes of this port silent.
+    const Operation operation(*this);
     BeginSearch(header, progress);
     bool found = false;
     try {
@@ -134,6 +135,7 @@ bool TFlashWrRXCont::FindIfb(const QString& text, bool parse, bool progress) {
 }
 
 bool TFlashWrRXCont::FindRwOnPorts(const QStringList& lines) {
+    const Operation operation(*this);
     BeginSearch(QLatin1String(kRwHeader), true);
     bool found = false;
     try {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
 #include "link/RwFrame.h"
 #include "support/FakeServices.h"
@@ -47,7 +48,14 @@ struct FakeRw {
 class RecordingProgress : public nv7::SearchProgress {
   public:
     void open(const QString& header) override { events << QStringLiteral("open ") + header; }
-    void setText(const QString& text) override { events << text; }
+    void setText(const QString& text) override {
+        events << text;
+        if (breakOffNext) {
+            breakOffNext = false;
+            throw nv7::UpdateBrokenOff{};  // as the operator's interrupt reaches a pump
+        }
+    }
+    bool breakOffNext = false;
     void close() override { events << QStringLiteral("close"); }
     QStringList events;
 };
@@ -217,6 +225,19 @@ TEST_F(Discovery, AnOperationTellsEachPortOnceAndNamesALostLine) {
         EXPECT_FALSE(cont->OpenPort(8));
     }
     EXPECT_EQ(box.messages.size(), 3);
+}
+
+// A search broken off by the operator still ends its operation: a port that
+// does not open afterwards is told as before.
+TEST_F(Discovery, ASearchBrokenOffLeavesNoOperationBehind) {
+    progress.breakOffNext = true;
+    EXPECT_THROW(cont->FindRwOnPort(QStringLiteral("COM7(x)"), true, true), nv7::UpdateBrokenOff);
+    progress.breakOffNext = true;
+    EXPECT_THROW(cont->FindRwOnPorts({QStringLiteral("COM7(x)")}), nv7::UpdateBrokenOff);
+    device->failOpenPorts = QStringList{QStringLiteral("COM8")};
+    for (int search = 0; search < 2; ++search)
+        EXPECT_FALSE(cont->FindRwOnPort(QStringLiteral("COM8(x)"), true, false));
+    EXPECT_EQ(box.messages.size(), 2) << "each search tells its port";
 }
 
 TEST_F(Discovery, ALineWithoutParenthesisIsTakenWholeAndABadNameFailsClearly) {
