@@ -1,9 +1,11 @@
 #include "cli/ConsoleOperator.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <algorithm>
 
 #include "cli/ConsoleServices.h"
+#include "cli/EventStream.h"
 #include "flows/BlockProgress.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
@@ -13,6 +15,8 @@ namespace nv7cli {
 namespace {
 
 constexpr int kBarWidth = 30;
+// The shortest time between two progress events of the stream.
+constexpr std::uint32_t kProgressEventMs = 250;
 // Back to the start of the line and clear it (ECMA-48 EL).
 const char kEraseLine[] = "\r\x1b[K";
 
@@ -58,17 +62,29 @@ ConsoleOperator::ConsoleOperator(Writer writer, bool terminal, TickSource ticks)
 }
 
 void ConsoleOperator::appendLine(const QString& line) {
-    printLine(line);
+    if (EventStream::On())
+        EventStream::EmitText(QStringLiteral("log"), line);
+    else
+        printLine(line);
     logged_ << line;
     ++lines_;
 }
 
 void ConsoleOperator::printStep(const QString& text) {
+    if (EventStream::On()) {
+        if (!text.isEmpty())
+            EventStream::EmitText(QStringLiteral("step"), text);
+        return;
+    }
     if (!text.isEmpty())
         printLine(QStringLiteral("> ") + text);
 }
 
 void ConsoleOperator::printLine(const QString& text) {
+    if (EventStream::On()) {
+        nv7cli::printLine(text);
+        return;
+    }
     eraseBar();
     write(text + QLatin1Char('\n'));
 }
@@ -87,6 +103,9 @@ void ConsoleOperator::setStepTitle(const QString& text) {
     leftMs_.reset();
     stepStartMs_ = ticks_();
     printedTenth_ = -1;
+    lastEventMs_.reset();
+    // A step with a title has a bar; an empty title ends it.
+    EventStream::EmitText(QStringLiteral("phase"), text);
 }
 
 void ConsoleOperator::setAddressText(const QString& text) {
@@ -114,6 +133,11 @@ void ConsoleOperator::setBlockProgress(std::uint64_t done, std::uint64_t total,
     percent_ = busyTotal == 0 ? 0 : static_cast<int>(busyDone * 100 / busyTotal);
     if (changed)
         estimateTimeLeft();
+    if (EventStream::On()) {
+        if (changed)
+            emitProgress();
+        return;
+    }
     if (terminal_) {
         if (changed)
             drawBar();
@@ -182,6 +206,22 @@ void ConsoleOperator::drawBar() {
         return;
     writer_(QByteArray(kEraseLine) + progressLine(progress()).toUtf8());
     barShown_ = true;
+}
+
+// At most a few lines a second, and always the last block: the supervisor
+// redraws a bar, it needs no line per block.
+void ConsoleOperator::emitProgress() {
+    const std::uint32_t now = ticks_();
+    if (lastEventMs_ && now - *lastEventMs_ < kProgressEventMs && blocksDone_ < blocksTotal_)
+        return;
+    lastEventMs_ = now;
+    QJsonObject fields{{QStringLiteral("title"), title_},
+                       {QStringLiteral("done"), static_cast<qint64>(blocksDone_)},
+                       {QStringLiteral("total"), static_cast<qint64>(blocksTotal_)},
+                       {QStringLiteral("percent"), std::clamp(percent_, 0, 100)}};
+    if (const auto left = timeLeftAt(now))
+        fields.insert(QStringLiteral("left_s"), static_cast<qint64>((*left + 999) / 1000));
+    EventStream::Emit(QStringLiteral("progress"), fields);
 }
 
 ProgressState ConsoleOperator::progress() const {

@@ -85,6 +85,7 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     void drawBar();
     ProgressState progress() const;
     void estimateTimeLeft();
+    void emitProgress();
     // The time left as it stands at now: the last estimate, less the time since.
     std::optional<std::uint64_t> timeLeftAt(std::uint32_t now) const;
 
@@ -104,6 +105,7 @@ class ConsoleOperator final : public nv7::OperatorDisplay,
     std::optional<std::uint64_t> leftMs_;
     std::uint32_t leftAtMs_ = 0;
     int printedTenth_ = -1;  // off a terminal: the last tenth of the step printed
+    std::optional<std::uint32_t> lastEventMs_;  // the stream's last progress event
     bool updateCommandsEnabled_ = true;
 };
 

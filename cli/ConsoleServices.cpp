@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/EventStream.h"
 #include "cli/ExitCodes.h"
 #include "platform/LostOutput.h"
 
@@ -32,18 +33,35 @@ void writeStandardOutput(const QByteArray& bytes) {
                             nv7::SystemErrorText(error));
 }
 
-void printLine(const QString& line) {
-    writeStandardOutput(line.toUtf8() + '\n');
+bool standardOutputIsLost() {
+    return standardOutputLost;
 }
 
+void printLine(const QString& line) {
+    if (EventStream::On())
+        EventStream::EmitText(QStringLiteral("line"), line);
+    else
+        writeStandardOutput(line.toUtf8() + '\n');
+}
+
+// In the event stream a message goes with the other events, in their order;
+// once standard output is lost it still reaches standard error.
 void printError(const QString& line) {
+    if (EventStream::On() && !standardOutputLost) {
+        EventStream::EmitText(QStringLiteral("message"), line);
+        if (!standardOutputLost)
+            return;
+    }
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
 void ConsoleMemo::appendLine(const QString& line) {
-    printLine(line);
+    if (EventStream::On())
+        EventStream::EmitText(QStringLiteral("log"), line);
+    else
+        printLine(line);
     ++lines_;
 }
 

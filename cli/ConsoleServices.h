@@ -11,6 +11,8 @@ namespace nv7cli {
 // has gone, a full disk) stops standard output for the rest of the run and
 // is told once on standard error; the caller goes on.
 void writeStandardOutput(const QByteArray& bytes);
+// Whether a write to standard output has failed in this run.
+bool standardOutputIsLost();
 
 // Writes one line to standard output or standard error, UTF-8 encoded.
 void printLine(const QString& line);

@@ -1,10 +1,13 @@
 #include "cli/ConsoleUpdateUi.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <cstdio>
 #include <string>
 
 #include "cli/ConsoleServices.h"
+#include "cli/EventStream.h"
+#include "flows/UnitRecord.h"
 
 namespace nv7cli {
 
@@ -58,11 +61,44 @@ void ConsoleUpdateUi::ShowChanged(QString& shown, const QString& text) {
 }
 
 void ConsoleUpdateUi::ShowVerdict(bool ok) {
+    if (EventStream::On()) {
+        EventStream::Emit(
+            QStringLiteral("verdict"),
+            {{QStringLiteral("verdict"), ok ? QStringLiteral("OK") : QStringLiteral("NG")}});
+        return;
+    }
     console_.printLine(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+}
+
+void ConsoleUpdateUi::ShowResultAdvice(nv7::FailureClass failClass, const QStringList& lines) {
+    EventStream::Emit(QStringLiteral("advice"),
+                      {{QStringLiteral("failure_class"), nv7::FailureClassName(failClass)},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}});
 }
 
 // The prompt of the window's power-cycle dialog, in the same words.
 void ConsoleUpdateUi::AskPowerCycle() {
+    if (EventStream::On()) {
+        // One event for the supervisor's button; a line on standard input
+        // answers it, as Enter does on a terminal.
+        EventStream::Emit(
+            QStringLiteral("prompt"),
+            {{QStringLiteral("kind"), QStringLiteral("power_cycle")},
+             {QStringLiteral("text"),
+              QCoreApplication::translate("nv7::TPopformDlg", "R/Wの電源を入れ直してください。")},
+             {QStringLiteral("assumed"), assumeYes_}});
+        if (assumeYes_)
+            return;
+        const std::optional<QString> answer = reader_();
+        pump_.processMessages();
+        if (!answer) {
+            printError(QStringLiteral(
+                "nv7update-cli: standard input ended at the power-cycle prompt; the update stops"));
+            throw PowerCycleUnanswered();
+        }
+        EventStream::Emit(QStringLiteral("prompt_done"));
+        return;
+    }
     console_.printStep(QCoreApplication::translate("nv7::TPopformDlg", "電源再投入"));
     console_.printLine(
         QCoreApplication::translate("nv7::TPopformDlg", "R/Wの電源を入れ直してください。"));

@@ -70,6 +70,9 @@ class ConsoleUpdateUi final : public nv7::UpdateUi {
     void CloseResultWindow() override {}
     void AskPowerCycle() override;
     void PlayResultSound(bool) override {}
+    // The advice goes to the log already; the event stream also gives it on
+    // its own, for a supervisor's tile.
+    void ShowResultAdvice(nv7::FailureClass failClass, const QStringList& lines) override;
 
   private:
     void ShowChanged(QString& shown, const QString& text);

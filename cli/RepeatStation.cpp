@@ -1,8 +1,10 @@
 #include "cli/RepeatStation.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "cli/ConsoleServices.h"
+#include "cli/EventStream.h"
 #include "cli/ExitCodes.h"
 #include "flows/RepeatMode.h"
 #include "platform/Signals.h"
@@ -11,13 +13,27 @@ namespace nv7cli {
 
 namespace {
 
+QJsonObject countFields(const nv7::RepeatCounts& counts) {
+    return {{QStringLiteral("ok"), counts.ok}, {QStringLiteral("ng"), counts.ng}};
+}
+
 class ConsoleRepeatFront final : public nv7::RepeatFront {
   public:
     explicit ConsoleRepeatFront(const std::function<bool()>& updateUnit)
         : updateUnit_(updateUnit) {}
 
-    bool UpdateUnit() override { return updateUnit_(); }
+    bool UpdateUnit() override {
+        EventStream::Emit(QStringLiteral("unit"));
+        return updateUnit_();
+    }
     void ShowRepeatState(const nv7::RepeatCounts& counts, bool awaitingNext) override {
+        if (EventStream::On()) {
+            if (awaitingNext)
+                EventStream::EmitText(QStringLiteral("waiting"), nv7::RepeatWaitingText());
+            else
+                EventStream::Emit(QStringLiteral("counts"), countFields(counts));
+            return;
+        }
         // The counts once a unit's result is in; the wait once it has left.
         printLine(awaitingNext ? nv7::RepeatWaitingText() : nv7::RepeatStatusText(counts));
     }
@@ -45,7 +61,26 @@ int runRepeatStation(LinkSession& session, const QString& portName, int goneAfte
         interrupted = true;
         repeat.RequestStop();
     });
+    // The stream's heartbeat runs whenever the loop pumps: between units, and
+    // in every wait of an update. A worker that stops pumping falls silent.
+    // A heartbeat that cannot be written means the supervisor has gone:
+    // nobody sees the units any more, so the mode ends after the running one.
+    QTimer heartbeat;
+    if (EventStream::On()) {
+        QObject::connect(&heartbeat, &QTimer::timeout, [&repeat] {
+            EventStream::Emit(QStringLiteral("alive"));
+            if (standardOutputIsLost())
+                repeat.RequestStop();
+        });
+        heartbeat.start(EventStream::kHeartbeatMs);
+    }
     const nv7::RepeatCounts counts = repeat.Run(false);
+    if (EventStream::On()) {
+        QJsonObject fields = countFields(counts);
+        fields.insert(QStringLiteral("units"), counts.ok + counts.ng);
+        EventStream::Emit(QStringLiteral("end"), fields);
+        return counts.ng == 0 ? kExitOk : kExitFailed;
+    }
     printLine(QCoreApplication::translate("RepeatStation", "units: %1, %2")
                   .arg(counts.ok + counts.ng)
                   .arg(nv7::RepeatStatusText(counts)));

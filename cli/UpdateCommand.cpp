@@ -1,6 +1,8 @@
 // nv7update-cli update: what the window does after Open on one port, then
 // the update command, running the window's own update sequence.
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <optional>
 #include <variant>
@@ -8,6 +10,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/ConsoleUpdateUi.h"
+#include "cli/EventStream.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/ParallelUpdate.h"
@@ -16,6 +19,7 @@
 #include "flows/StationSettings.h"
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
+#include "platform/LogFile.h"
 #include "platform/PortNames.h"
 #include "platform/Signals.h"
 
@@ -29,7 +33,7 @@ const char kUpdateUsage[] =
     "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
     "                            [--repeat [--gone-after SECONDS]]\n"
     "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
-    "                            [--record FILE] [--json]\n"
+    "                            [--record FILE] [--json] [--progress-json]\n"
     "Looks for the R/W on the port (in re-write mode: opens the port and looks for an\n"
     "interface board) and, when it may be updated, writes the firmware into it.\n"
     "\n"
@@ -66,6 +70,10 @@ const char kUpdateUsage[] =
     "                 ~/.local/share/nv7update/records.csv; a record that cannot be\n"
     "                 written makes the exit status 1\n"
     "  --json         also print the record as one JSON object, a line of its own\n"
+    "  --progress-json  one port: standard output carries only JSON objects, one a\n"
+    "                 line (log lines, steps, progress, the power-cycle prompt, the\n"
+    "                 record, the verdict, the counts), for a supervisor; a line on\n"
+    "                 standard input answers the power-cycle prompt\n"
     "\n"
     "The power-cycle prompt waits for Enter on standard input; when standard input\n"
     "ends there without --yes, the update stops and ends NG.\n"
@@ -104,6 +112,7 @@ struct UpdateOptions {
     nv7::PowerCycleCommandSettings powerCycle;
     QString record;  // empty: the default record file
     bool json = false;
+    bool progressJson = false;
     QStringList forwarded;  // the options but --port and --log, for one run per port
     bool repeat = false;
     int goneAfterSeconds = nv7::StationSettings{}.unitGoneSeconds;
@@ -146,11 +155,13 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                                QStringLiteral("SECONDS"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption progressJson(QStringLiteral("progress-json"), QString());
     const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
     const QCommandLineOption goneAfter(QStringLiteral("gone-after"), QString(),
                                        QStringLiteral("SECONDS"));
     parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
-                       powerCycleCommand, powerCycleTimeout, record, json, repeat, goneAfter});
+                       powerCycleCommand, powerCycleTimeout, record, json, progressJson, repeat,
+                       goneAfter});
     const QString error =
         parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
     if (!error.isEmpty())
@@ -202,6 +213,10 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (parser.isSet(record) && options.record.isEmpty())
         return usageError(QStringLiteral("--record needs a file name"), kUpdateUsage);
     options.json = parser.isSet(json);
+    options.progressJson = parser.isSet(progressJson);
+    if (options.progressJson && options.ports.size() > 1)
+        return usageError(QStringLiteral("--progress-json takes one port: run one worker per port"),
+                          kUpdateUsage);
     options.capture = parser.value(capture);
     if (parser.isSet(capture) && options.capture.isEmpty())
         return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
@@ -289,6 +304,13 @@ int runUpdateCommand(const QStringList& arguments) {
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const UpdateOptions& options = std::get<UpdateOptions>(parsed);
+    EventStream::SetOn(options.progressJson);
+    if (options.progressJson)
+        EventStream::Emit(QStringLiteral("hello"),
+                          {{QStringLiteral("format"), EventStream::kFormatVersion},
+                           {QStringLiteral("port"), nv7::PortNameOf(options.port)},
+                           {QStringLiteral("tool_version"), nv7::ProductVersion()},
+                           {QStringLiteral("pid"), QCoreApplication::applicationPid()}});
     if (const int status = portsVariableError())
         return status;
 
@@ -343,8 +365,14 @@ class ConsoleUnitRecorder final : public nv7::UnitRecorder {
         } else if (!note.isEmpty()) {
             printError(QStringLiteral("nv7update-cli: ") + note);
         }
-        if (options_.json)
+        if (EventStream::On()) {
+            EventStream::Emit(QStringLiteral("record"),
+                              {{QStringLiteral("record"),
+                                QJsonDocument::fromJson(nv7::UnitRecordJson(record)).object()},
+                               {QStringLiteral("written"), !failed}});
+        } else if (options_.json) {
             printLine(QString::fromUtf8(nv7::UnitRecordJson(record)));
+        }
     }
     bool failed = false;
 

@@ -3,6 +3,8 @@
 // against the device model on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "cli/ConsoleOperator.h"
 #include "cli/ConsoleUpdateUi.h"
+#include "cli/EventStream.h"
 #include "support/UpdateFixture.h"
 
 namespace {
@@ -529,3 +532,95 @@ TEST(CliUpdateConsole, AnInterruptAtThePromptIsNoEndOfInput) {
 }
 
 }  // namespace
+
+// The stream that a supervisor reads: every line one JSON object with its
+// event, in the order the run went; nothing else on the output.
+struct StreamedRun {
+    StreamedRun() {
+        nv7cli::EventStream::SetOn(true, [this](const QByteArray& line) { lines << line; });
+    }
+    ~StreamedRun() { nv7cli::EventStream::SetOn(false); }
+    QList<QJsonObject> events() const {
+        QList<QJsonObject> parsed;
+        for (const QByteArray& line : lines) {
+            EXPECT_TRUE(line.endsWith('\n'));
+            EXPECT_EQ(line.count('\n'), 1) << line.toStdString();
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            parsed << document.object();
+        }
+        return parsed;
+    }
+    QStringList names() const {
+        QStringList names;
+        for (const QJsonObject& event : events())
+            names << event.value(QStringLiteral("event")).toString();
+        return names;
+    }
+
+    QList<QByteArray> lines;
+    int answers = 0;
+    ConsoleRun run{false, [this]() -> std::optional<QString> {
+                       ++answers;
+                       run.rw.device->powerCycle(run.rw.clock.now());
+                       return QString();
+                   }};
+};
+
+TEST(CliEventStream, AWholeUpdateIsOneJsonObjectALineAndNothingElse) {
+    StreamedRun streamed;
+    EXPECT_TRUE(streamed.run.run());
+    EXPECT_TRUE(streamed.run.transcript.text.isEmpty())
+        << streamed.run.transcript.text.toStdString();
+    const QList<QJsonObject> events = streamed.events();
+    const QStringList names = streamed.names();
+    ASSERT_FALSE(names.isEmpty());
+    // The prompt is answered by a line, once; the record comes before the verdict.
+    EXPECT_EQ(streamed.answers, 1);
+    EXPECT_EQ(names.count(QStringLiteral("prompt")), 1);
+    EXPECT_EQ(names.indexOf(QStringLiteral("prompt_done")),
+              names.indexOf(QStringLiteral("prompt")) + 1);
+    EXPECT_EQ(names.count(QStringLiteral("verdict")), 1);
+    EXPECT_EQ(names.last(), QStringLiteral("verdict"));
+    EXPECT_EQ(events.last().value(QStringLiteral("verdict")).toString(), QStringLiteral("OK"));
+    EXPECT_TRUE(names.contains(QStringLiteral("log")));
+    EXPECT_TRUE(names.contains(QStringLiteral("step")));
+    // Each titled step's progress ends with its last block.
+    QMap<QString, QJsonObject> lastProgress;
+    for (const QJsonObject& event : events) {
+        if (event.value(QStringLiteral("event")) == QStringLiteral("progress"))
+            lastProgress[event.value(QStringLiteral("title")).toString()] = event;
+    }
+    for (const char* title : {"イレース", "ライト"}) {
+        ASSERT_TRUE(lastProgress.contains(QString::fromUtf8(title))) << title;
+        const QJsonObject last = lastProgress[QString::fromUtf8(title)];
+        EXPECT_GT(last.value(QStringLiteral("total")).toInt(), 1) << title;
+        EXPECT_EQ(last.value(QStringLiteral("done")), last.value(QStringLiteral("total"))) << title;
+        EXPECT_EQ(last.value(QStringLiteral("percent")).toInt(), 100) << title;
+    }
+}
+
+TEST(CliEventStream, ProgressComesAtMostFourTimesASecondButAlwaysItsLastBlock) {
+    std::uint32_t now = 1000;
+    QList<QJsonObject> events;
+    nv7cli::EventStream::SetOn(
+        true, [&](const QByteArray& line) { events << QJsonDocument::fromJson(line).object(); });
+    ConsoleOperator timed([](const QByteArray&) {}, false, [&] { return now; });
+    timed.setStepTitle(QStringLiteral("ライト"));
+    for (std::uint64_t block = 1; block <= 100; ++block) {
+        now += 10;  // a block every 10 ms: 1 s in all
+        timed.setBlockProgress(block, 100, block, 100);
+    }
+    nv7cli::EventStream::SetOn(false);
+    QList<QJsonObject> progress;
+    for (const QJsonObject& event : events) {
+        if (event.value(QStringLiteral("event")) == QStringLiteral("progress"))
+            progress << event;
+    }
+    ASSERT_GE(progress.size(), 4);
+    EXPECT_LE(progress.size(), 6);
+    EXPECT_EQ(progress.last().value(QStringLiteral("done")).toInt(), 100);
+    EXPECT_EQ(events.first().value(QStringLiteral("event")).toString(), QStringLiteral("phase"));
+    EXPECT_EQ(events.first().value(QStringLiteral("text")).toString(), QStringLiteral("ライト"));
+}
