@@ -965,6 +965,37 @@
     </message>
 </context>
 <context>
+    <name>nv7::StationTile</name>
+    <message>
+        <source>クリックするとこのポートのログを表示します</source>
+        <translation>Click to show this port&apos;s log</translation>
+    </message>
+    <message>
+        <source>電源再投入完了</source>
+        <translation>Power cycled</translation>
+    </message>
+    <message>
+        <source>ログ</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>%1/%2 ブロック</source>
+        <translation>%1/%2 blocks</translation>
+    </message>
+    <message>
+        <source>OK %1 / NG %2</source>
+        <translation>OK %1 / NG %2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+</context>
+<context>
     <name>nv7::TAboutBox</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
