@@ -1,5 +1,5 @@
 # The station window's tiles and dialogs, on the offscreen platform.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 nv7_add_test(station_gui_tests gui
-    SOURCES gui/GuiTestMain.cpp gui/station_tile_test.cpp
+    SOURCES gui/GuiTestMain.cpp gui/station_tile_test.cpp gui/station_ports_test.cpp
     LIBS nv7station Qt6::Test)

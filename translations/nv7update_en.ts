@@ -1427,4 +1427,41 @@ Connect the R/W, then press [Check again].</translation>
         <translation>Silence before a unit counts as removed:</translation>
     </message>
 </context>
+<context>
+    <name>nv7::TStationPortsDlg</name>
+    <message>
+        <source>ステーションのポート</source>
+        <translation>Station ports</translation>
+    </message>
+    <message>
+        <source>R/Wをつなぐポートを選んでください（%1つまで）</source>
+        <translation>Choose the ports the R/Ws are connected to (up to %1)</translation>
+    </message>
+    <message>
+        <source>シリアルポートが見つかりません。
+R/Wを接続してから［再確認］を押してください。</source>
+        <translation>No serial port was found.
+Connect the R/W, then press [Check again].</translation>
+    </message>
+    <message>
+        <source>再確認</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>ポートの確認...</source>
+        <translation>Check ports...</translation>
+    </message>
+    <message>
+        <source>選べるポートは%1つまでです。ほかのポートのチェックを外してから選んでください。</source>
+        <translation>Up to %1 ports can be chosen. Clear another port&apos;s check first.</translation>
+    </message>
+    <message>
+        <source>%1 は開けません: %2</source>
+        <translation>%1 does not open: %2</translation>
+    </message>
+    <message>
+        <source>見つからないポート: %1</source>
+        <translation>Ports not found: %1</translation>
+    </message>
+</context>
 </TS>

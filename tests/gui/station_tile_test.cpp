@@ -13,11 +13,7 @@
 
 #include "flows/UpdateSequence.h"
 #include "station/StationTile.h"
-
-// Failures print the texts, not their bytes.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
+#include "support/FakeServices.h"
 
 namespace {
 
