@@ -2,4 +2,5 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 nv7_add_test(station_gui_tests gui
     SOURCES gui/GuiTestMain.cpp gui/station_tile_test.cpp gui/station_ports_test.cpp
+            gui/tile_log_test.cpp
     LIBS nv7station Qt6::Test)

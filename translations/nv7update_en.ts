@@ -1464,4 +1464,35 @@ Connect the R/W, then press [Check again].</translation>
         <translation>Ports not found: %1</translation>
     </message>
 </context>
+<context>
+    <name>nv7::TTileLogDlg</name>
+    <message>
+        <source>ログ</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>ログを保存...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ログ - %1</source>
+        <translation>Log - %1</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>ログファイル (*.log);;すべてのファイル (*)</source>
+        <translation>Log files (*.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+</context>
 </TS>
