@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <map>
@@ -484,10 +483,7 @@ void TRXProgAppForm::MnClearClick() {
 }
 
 QString TRXProgAppForm::SuggestedLogPath(const QDateTime& now) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(now.toString(QStringLiteral("'nv7update-'yyyyMMdd-HHmmss'.log'")));
+    return nv7::SuggestedLogPath(now);
 }
 
 void TRXProgAppForm::MnSaveLogClick() {

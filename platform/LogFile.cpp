@@ -1,6 +1,8 @@
 #include "platform/LogFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include "platform/RegularFile.h"
 
@@ -12,6 +14,15 @@ QString ProductVersion() {
 #else
     return QStringLiteral("0.0.0.0");
 #endif
+}
+
+QString SuggestedLogPath(const QDateTime& now, const QString& portName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString port = portName.isEmpty() ? QString() : portName + QLatin1Char('-');
+    return QDir(folder).filePath(QStringLiteral("nv7update-") + port +
+                                 now.toString(QStringLiteral("yyyyMMdd-HHmmss'.log'")));
 }
 
 QString LogFileText(const LogFileHeader& header, const QStringList& lines) {

@@ -26,6 +26,11 @@ QString LogFileText(const LogFileHeader& header, const QStringList& lines);
 bool WriteLogFile(const QString& path, const LogFileHeader& header, const QStringList& lines,
                   QString& error);
 
+// Where a log of the given moment is offered to be saved: a time-stamped
+// name ("nv7update-20261218-093000.log", with the port after "nv7update-"
+// when one is given) in the user's documents, or home when there are none.
+QString SuggestedLogPath(const QDateTime& now, const QString& portName = QString());
+
 // The product version this build carries.
 QString ProductVersion();
 

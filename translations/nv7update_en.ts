@@ -965,6 +965,37 @@
     </message>
 </context>
 <context>
+    <name>nv7::StationTile</name>
+    <message>
+        <source>クリックするとこのポートのログを表示します</source>
+        <translation>Click to show this port&apos;s log</translation>
+    </message>
+    <message>
+        <source>電源再投入完了</source>
+        <translation>Power cycled</translation>
+    </message>
+    <message>
+        <source>ログ</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>%1/%2 ブロック</source>
+        <translation>%1/%2 blocks</translation>
+    </message>
+    <message>
+        <source>OK %1 / NG %2</source>
+        <translation>OK %1 / NG %2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+</context>
+<context>
     <name>nv7::TAboutBox</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
@@ -1394,6 +1425,74 @@ Connect the R/W, then press [Check again].</translation>
     <message>
         <source>取り外しとみなす無応答時間:</source>
         <translation>Silence before a unit counts as removed:</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TStationPortsDlg</name>
+    <message>
+        <source>ステーションのポート</source>
+        <translation>Station ports</translation>
+    </message>
+    <message>
+        <source>R/Wをつなぐポートを選んでください（%1つまで）</source>
+        <translation>Choose the ports the R/Ws are connected to (up to %1)</translation>
+    </message>
+    <message>
+        <source>シリアルポートが見つかりません。
+R/Wを接続してから［再確認］を押してください。</source>
+        <translation>No serial port was found.
+Connect the R/W, then press [Check again].</translation>
+    </message>
+    <message>
+        <source>再確認</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>ポートの確認...</source>
+        <translation>Check ports...</translation>
+    </message>
+    <message>
+        <source>選べるポートは%1つまでです。ほかのポートのチェックを外してから選んでください。</source>
+        <translation>Up to %1 ports can be chosen. Clear another port&apos;s check first.</translation>
+    </message>
+    <message>
+        <source>%1 は開けません: %2</source>
+        <translation>%1 does not open: %2</translation>
+    </message>
+    <message>
+        <source>見つからないポート: %1</source>
+        <translation>Ports not found: %1</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TTileLogDlg</name>
+    <message>
+        <source>ログ</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>ログを保存...</source>
+        <translation>Save log...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ログ - %1</source>
+        <translation>Log - %1</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>ログファイル (*.log);;すべてのファイル (*)</source>
+        <translation>Log files (*.log);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation>Saved: %1</translation>
     </message>
 </context>
 </TS>

@@ -155,7 +155,8 @@ TEST(EnglishTranslation, CoversEveryTextTheSourcesMark) {
     QStringList arguments = {QStringLiteral("-silent"),    QStringLiteral("-no-obsolete"),
                              QStringLiteral("-locations"), QStringLiteral("none"),
                              QStringLiteral("-I"),         sources.path()};
-    for (const char* folder : {"app", "dialogs", "flows", "cli", "link", "platform", "image"})
+    for (const char* folder :
+         {"app", "dialogs", "station", "flows", "cli", "link", "platform", "image"})
         arguments << sources.filePath(QLatin1String(folder));
     arguments << QStringLiteral("-ts") << copy;
     QProcess process;
