@@ -76,7 +76,6 @@ class ElidingLabel : public QLabel {
         setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()));
     }
 
-  private:
     QString full_;
 };
 
@@ -169,6 +168,7 @@ StationTile::StationTile(const QString& portName, const QString& alias, QWidget*
     connect(LogBtn, &QPushButton::clicked, this, &StationTile::LogRequested);
 
     auto* header = new QHBoxLayout;
+    header->setSpacing(10);
     header->addWidget(PortLabel);
     header->addWidget(AliasLabel, 1);
     header->addWidget(CountsLabel);

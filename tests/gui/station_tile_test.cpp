@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -239,10 +240,32 @@ TEST(StationTileTest, ClickAnywhereOrTheLogButtonAsksForTheLog) {
     EXPECT_EQ(startStop.count(), 0);
 }
 
+struct FitCase {
+    const char* name;
+    bool english;
+    const char* activity;
+    const char* timeLeft;
+    const char* failure;
+};
+
+class StationTileFitTest : public ::testing::TestWithParam<FitCase> {
+  protected:
+    void SetUp() override {
+        if (!GetParam().english)
+            return;
+        ASSERT_TRUE(english_.load(QStringLiteral(":/i18n/nv7update_en.qm")));
+        ASSERT_TRUE(QCoreApplication::installTranslator(&english_));
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&english_); }
+
+    QTranslator english_;
+};
+
 // Eight tiles, two columns by four rows, under the image line and over the
 // status bar, fit a 1024x768 screen with a title bar, in their fullest
 // state: every text whole, none in a font too small to read.
-TEST(StationTileTest, EightTilesFitTheScreenWithEveryTextWhole) {
+TEST_P(StationTileFitTest, EightTilesFitTheScreenWithEveryTextWhole) {
+    const FitCase& c = GetParam();
     constexpr int kTitleBar = 32;
     constexpr int kImageLine = 60;
     constexpr int kSmallestPixels = 12;
@@ -258,17 +281,17 @@ TEST(StationTileTest, EightTilesFitTheScreenWithEveryTextWhole) {
     layout->addLayout(grid, 1);
     window.setCentralWidget(central);
     window.setStatusBar(new QStatusBar(&window));
-    window.statusBar()->showMessage(QStringLiteral("8 ポート中 8 ポートが動作中"));
+    window.statusBar()->showMessage(QStringLiteral("8 / 8"));
 
     const QStringList advice = nv7::UpdateSequence::AdviceLines(nv7::FailureClass::None);
     std::vector<StationTile*> tiles;
     for (int i = 0; i < 8; ++i) {
         auto* tile = new StationTile(QStringLiteral("COM%1").arg(i + 10), kById, central);
         tile->SetCounts(999, 999);
-        tile->SetActivity(QStringLiteral("R/Wの電源を入れ直してください"));
-        tile->SetProgress(2200, 4270, QStringLiteral("残り 約10分58秒"));
-        tile->ShowVerdict(false, QStringLiteral("ベリファイエラー"), advice,
-                          QStringLiteral("K505V1.00"), QStringLiteral("K505V1.02"));
+        tile->SetActivity(QString::fromUtf8(c.activity));
+        tile->SetProgress(2200, 4270, QString::fromUtf8(c.timeLeft));
+        tile->ShowVerdict(false, QString::fromUtf8(c.failure), advice, QStringLiteral("K505V1.00"),
+                          QStringLiteral("K505V1.02"));
         tile->SetRunning(true);
         tile->SetPowerCyclePrompt(true);
         grid->addWidget(tile, i / 2, i % 2);
@@ -312,5 +335,13 @@ TEST(StationTileTest, EightTilesFitTheScreenWithEveryTextWhole) {
         EXPECT_LE(bar.height(), tile->ProgressBar->height());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationTileFitTest,
+    ::testing::Values(FitCase{"Japanese", false, "R/Wの電源を入れ直してください", "残り 約10分58秒",
+                              "ベリファイエラー"},
+                      FitCase{"English", true, "Switch the R/W off and on again",
+                              "about 10 min 58 s left", "Verify error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
