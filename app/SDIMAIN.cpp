@@ -215,6 +215,9 @@ void TRXProgAppForm::BuildMenus() {
     connect(MnSearchPort, &QAction::triggered, this, &TRXProgAppForm::MnSearchPortClick);
     MnStation = menuItem(File1, "MnStation", tr("ステーション設定..."));
     connect(MnStation, &QAction::triggered, this, &TRXProgAppForm::MnStationClick);
+    MnStationWindow = menuItem(File1, "MnStationWindow", tr("ステーション画面(&T)..."));
+    MnStationWindow->setStatusTip(tr("複数のR/Wを同時にアップデートする画面を開きます"));
+    connect(MnStationWindow, &QAction::triggered, this, &TRXProgAppForm::MnStationWindowClick);
     MnEmbeddedImage = menuItem(File1, "MnEmbeddedImage", tr("内蔵ファームウェアに戻す(&E)"));
     MnEmbeddedImage->setStatusTip(
         tr("ドロップしたファイルの代わりに、内蔵ファームウェアを書き込むようにします"));

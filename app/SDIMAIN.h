@@ -169,6 +169,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     void MnSetConfigClick();
     // The station settings dialog; what it sets is kept for the next runs.
     void MnStationClick();
+    // The station window in place of this one, which shows again when it closes.
+    void MnStationWindowClick();
 
     // The main-window operations behind the settings menu's power and
     // factory restore items.
@@ -203,6 +205,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     QAction* MnSearchPort;
     QAction* FileExit1;  // FileExitItem
     QAction* MnStation;
+    QAction* MnStationWindow;
     QAction* MnEmbeddedImage;  // back to the embedded firmware
     QLabel* ImageLine = nullptr;
     QMenu* MnCmd;

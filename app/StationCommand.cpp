@@ -2,6 +2,7 @@
 // record file, kept in the user's settings between runs.
 #include "app/SDIMAIN.h"
 #include "dialogs/StationDlg.h"
+#include "station/StationWindow.h"
 
 namespace nv7 {
 
@@ -19,6 +20,27 @@ void TRXProgAppForm::MnStationClick() {
         return;
     Station = dialog.TakeSettings();
     SaveStationSettings(*StationStore(), Station);
+}
+
+// The station's workers open their ports themselves: this window lets go of
+// its port and stays out of the way until the station closes.
+void TRXProgAppForm::MnStationWindowClick() {
+    if (!controller_ || busy_ > 0)
+        return;
+    controller_->ClosePort();
+    StationServices services;
+    services.settingsFile = stationSettingsFile_;
+    services.language = CurrentLanguage();
+    services.config = FlashWrConfig;
+    services.playResultSound = [this](bool ok) { ok ? PlayRing() : PlayAlarm(); };
+    auto* station = new TStationForm(std::move(services));
+    station->setAttribute(Qt::WA_DeleteOnClose);
+    connect(station, &QObject::destroyed, this, [this] {
+        show();
+        Station = LoadStationSettings(*StationStore());
+    });
+    hide();
+    station->show();
 }
 
 }  // namespace nv7

@@ -102,6 +102,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
         }
         if (argument == QLatin1String("--engineer")) {
             options.engineer = true;
+        } else if (argument == QLatin1String("--station")) {
+            options.station = true;
         } else if (argument.startsWith(QLatin1String("--capture="))) {
             if (givenTwice(captureGiven))
                 return usageError(QStringLiteral("--capture is given more than once"));
@@ -137,12 +139,16 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
             return usageError(QStringLiteral("unexpected argument '%1'").arg(argument));
         }
     }
+    if (options.station && (options.engineer || !options.capturePath.isEmpty()) && !ignoreUnknown)
+        return usageError(QStringLiteral(
+            "--station takes neither --engineer nor --capture: they belong to the main window"));
     return options;
 }
 
 QString WindowUsage() {
     return QStringLiteral(
         "usage: nv7update [--engineer] [--capture FILE] [--lang ja|en] [Qt's options]\n"
+        "       nv7update --station [--lang ja|en] [Qt's options]\n"
         "       nv7update --help | --version\n"
         "Opens the main window and, once it shows, the port dialog that finds the R/W;\n"
         "the update command then writes the firmware into it.\n"
@@ -153,6 +159,8 @@ QString WindowUsage() {
         "                  is English; Japanese otherwise, also for C and POSIX)\n"
         "  --engineer      show the settings and engineering menus (the R/W's\n"
         "                  maintenance and single boot-mode commands)\n"
+        "  --station       open the station window: up to eight ports at once, a tile\n"
+        "                  each, one image for all (also: File menu of the main window)\n"
         "  --help          show this text and exit\n"
         "  --version       show the program's name and version and exit\n"
         "\n"

@@ -15,6 +15,7 @@ struct WindowOptions {
     QString capturePath;               // --capture FILE; empty when not given
     std::optional<Language> language;  // --lang ja|en; nothing: the locale decides
     bool engineer = false;             // --engineer: the settings and engineering menus show
+    bool station = false;              // --station: the station window instead of the main window
     QString error;                     // UsageError: what is wrong, for the operator
 };
 

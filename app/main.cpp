@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "app/SDIMAIN.h"
+#include "app/Sounds.h"
 #include "app/WindowOptions.h"
 #include "dialogs/ABOUT.h"
 #include "dialogs/Fonts.h"
 #include "platform/LostOutput.h"
 #include "platform/PortNames.h"
 #include "platform/Signals.h"
+#include "station/StationWindow.h"
 
 namespace {
 
@@ -51,6 +53,24 @@ int usageError(const nv7::WindowOptions& options) {
     return 2;
 }
 
+// The station window alone: its workers do the updates.
+int runStation(const nv7::WindowOptions& options) {
+    nv7::SoundEffects sounds;
+    sounds.Open();
+    nv7::StationServices services;
+    services.language = options.language;
+    services.playResultSound = [&sounds](bool ok) {
+        sounds.Play(ok ? nv7::Sound_ring5 : nv7::Sound_alarm1);
+    };
+    nv7::TStationForm station(std::move(services));
+    nv7::TAboutBox about(&station);
+    nv7::AboutBox = &about;
+    station.show();
+    const int result = QApplication::exec();
+    nv7::AboutBox = nullptr;
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -88,6 +108,8 @@ int main(int argc, char* argv[]) {
         nv7::InstallLanguage(language);
     else
         nv7::InstallQtJapaneseTexts();
+    if (options.station)
+        return runStation(options);
     std::unique_ptr<nv7::WireCapture> capture;
     if (!options.capturePath.isEmpty()) {
         // The port is chosen later, in the window: a capture file that is the

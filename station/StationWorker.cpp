@@ -13,10 +13,6 @@ namespace {
 // that is gone, an option it refuses) is not started again.
 constexpr int kMostFailedStarts = 3;
 
-QString Translate(const char* text) {
-    return QCoreApplication::translate("nv7::StationWorker", text);
-}
-
 }  // namespace
 
 StationWorker::StationWorker(const QString& portName, QObject* parent)
@@ -65,7 +61,7 @@ void StationWorker::Launch() {
         if (error == QProcess::FailedToStart)
             WorkerFinished(-1, QProcess::CrashExit);
     });
-    emit Activity(Translate("起動中..."));
+    emit Activity(tr("起動中..."));
     KeepAlive();
     process_->start(launch_.program, launch_.arguments);
 }
@@ -99,7 +95,7 @@ void StationWorker::ReadStandardOutput() {
         const std::optional<WorkerEvent> event = ParseWorkerEvent(line);
         if (!event) {
             // Not the stream: kept in the log, and no sign of life.
-            unitLog_ << Translate("[不明な出力] %1").arg(QString::fromUtf8(line.trimmed()));
+            unitLog_ << tr("[不明な出力] %1").arg(QString::fromUtf8(line.trimmed()));
             continue;
         }
         KeepAlive();
@@ -128,7 +124,7 @@ void StationWorker::Handle(const WorkerEvent& event) {
         unitLog_.clear();
         failedStarts_ = 0;
         emit UnitStarted();
-        emit Activity(Translate("R/Wを検索中..."));
+        emit Activity(tr("R/Wを検索中..."));
     } else if (name == QLatin1String("log") || name == QLatin1String("line")) {
         unitLog_ << event.text();
     } else if (name == QLatin1String("message")) {
@@ -174,6 +170,11 @@ void StationWorker::TakeRecord(const QJsonObject& record) {
     outcome_.failedStep = record.value(QStringLiteral("failed_step")).toString();
     outcome_.versionBefore = record.value(QStringLiteral("rom_version_before")).toString();
     outcome_.versionAfter = record.value(QStringLiteral("rom_version_after")).toString();
+    bool crcRead = false;
+    const std::uint16_t crc = static_cast<std::uint16_t>(
+        record.value(QStringLiteral("image_crc")).toString().toUInt(&crcRead, 16));
+    if (crcRead)
+        outcome_.imageCrc = crc;
 }
 
 // The worker's counts come after every unit, updated or not.
@@ -208,13 +209,13 @@ void StationWorker::WorkerFinished(int exitCode, QProcess::ExitStatus status) {
     }
     QString reason;
     if (hung_) {
-        reason = Translate("ワーカーが %1 秒応答しませんでした").arg(hangAfterMs_ / 1000);
+        reason = tr("ワーカーが %1 秒応答しませんでした").arg(hangAfterMs_ / 1000);
     } else if (status == QProcess::CrashExit) {
         reason = process_ && process_->error() == QProcess::FailedToStart
-                     ? Translate("ワーカーを起動できません: %1").arg(launch_.program)
-                     : Translate("ワーカーが異常終了しました");
+                     ? tr("ワーカーを起動できません: %1").arg(launch_.program)
+                     : tr("ワーカーが異常終了しました");
     } else if (!stopping_ || unitUnderWay_) {
-        reason = Translate("ワーカーが終了しました（終了コード %1）").arg(exitCode);
+        reason = tr("ワーカーが終了しました（終了コード %1）").arg(exitCode);
     }
     if (unitUnderWay_)
         StandIn(reason);
@@ -223,7 +224,7 @@ void StationWorker::WorkerFinished(int exitCode, QProcess::ExitStatus status) {
         process_.release()->deleteLater();
     }
     if (stopping_) {
-        emit Activity(Translate("停止"));
+        emit Activity(tr("停止"));
         emit Ended(QString());
         return;
     }
@@ -258,7 +259,7 @@ void StationWorker::StandIn(const QString& reason) {
         record.failedStep = outcome_.failedStep;
         QString error;
         if (!AppendUnitRecord(recordFile_, record, error))
-            unitLog_ << Translate("記録を書き込めません: %1").arg(error);
+            unitLog_ << tr("記録を書き込めません: %1").arg(error);
     }
     unitUnderWay_ = true;
     FinishUnit();

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace nv7 {
@@ -29,6 +30,7 @@ struct UnitOutcome {
     QStringList advice;
     QString versionBefore;
     QString versionAfter;
+    std::optional<std::uint16_t> imageCrc;  // of what the worker wrote, from its record
     // Why the supervisor ended the unit itself (the worker died or hung);
     // empty when the worker gave the verdict.
     QString reason;

@@ -14,3 +14,8 @@ nv7_add_test(station_gui_tests gui
 # waits (a hang is 0.6 s here).
 nv7_add_test(station_worker_tests component SOURCES component/station_worker_test.cpp
              LIBS nv7station Qt6::Test)
+# The station window and its real workers against four paced simulators.
+nv7_add_test(station_e2e_tests e2e SOURCES e2e/station_window_test.cpp
+             LIBS nv7station nv7resources Qt6::Test)
+add_dependencies(station_e2e_tests nv7update-cli nv7sim)
+target_compile_definitions(station_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")

@@ -965,6 +965,21 @@
     </message>
 </context>
 <context>
+    <name>nv7::StationImage</name>
+    <message>
+        <source>内蔵ファームウェア</source>
+        <translation>Embedded firmware</translation>
+    </message>
+    <message>
+        <source>%1 を読めません: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 にファームウェアがありません</source>
+        <translation>%1 holds no firmware</translation>
+    </message>
+</context>
+<context>
     <name>nv7::StationTile</name>
     <message>
         <source>クリックするとこのポートのログを表示します</source>
@@ -993,6 +1008,45 @@
     <message>
         <source>開始</source>
         <translation>Start</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::StationWorker</name>
+    <message>
+        <source>起動中...</source>
+        <translation>Starting...</translation>
+    </message>
+    <message>
+        <source>[不明な出力] %1</source>
+        <translation>[unknown output] %1</translation>
+    </message>
+    <message>
+        <source>R/Wを検索中...</source>
+        <translation>Searching for the R/W...</translation>
+    </message>
+    <message>
+        <source>ワーカーが %1 秒応答しませんでした</source>
+        <translation>The worker did not answer for %1 s</translation>
+    </message>
+    <message>
+        <source>ワーカーを起動できません: %1</source>
+        <translation>Cannot start the worker: %1</translation>
+    </message>
+    <message>
+        <source>ワーカーが異常終了しました</source>
+        <translation>The worker crashed</translation>
+    </message>
+    <message>
+        <source>ワーカーが終了しました（終了コード %1）</source>
+        <translation>The worker ended (exit status %1)</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>記録を書き込めません: %1</source>
+        <translation>Cannot write the record: %1</translation>
     </message>
 </context>
 <context>
@@ -1391,6 +1445,14 @@ Connect the R/W, then press [Check again].</translation>
         <source>R/Wの接続を確認してください。</source>
         <translation>Check the R/W&apos;s connection.</translation>
     </message>
+    <message>
+        <source>ステーション画面(&amp;T)...</source>
+        <translation>S&amp;tation window...</translation>
+    </message>
+    <message>
+        <source>複数のR/Wを同時にアップデートする画面を開きます</source>
+        <translation>Opens the window that updates several R/Ws at once</translation>
+    </message>
 </context>
 <context>
     <name>nv7::TStationDlg</name>
@@ -1425,6 +1487,107 @@ Connect the R/W, then press [Check again].</translation>
     <message>
         <source>取り外しとみなす無応答時間:</source>
         <translation>Silence before a unit counts as removed:</translation>
+    </message>
+</context>
+<context>
+    <name>nv7::TStationForm</name>
+    <message>
+        <source>NV7Update ステーション</source>
+        <translation>NV7Update station</translation>
+    </message>
+    <message>
+        <source>イメージ選択...</source>
+        <translation>Choose image...</translation>
+    </message>
+    <message>
+        <source>内蔵ファームウェア</source>
+        <translation>Embedded firmware</translation>
+    </message>
+    <message>
+        <source>全て開始 (F9)</source>
+        <translation>Start all (F9)</translation>
+    </message>
+    <message>
+        <source>全て停止 (Esc)</source>
+        <translation>Stop all (Esc)</translation>
+    </message>
+    <message>
+        <source>ポート選択...</source>
+        <translation>Choose ports...</translation>
+    </message>
+    <message>
+        <source>ステーション設定...</source>
+        <translation>Station settings...</translation>
+    </message>
+    <message>
+        <source>停止中（開始: F9）</source>
+        <translation>Stopped (start: F9)</translation>
+    </message>
+    <message>
+        <source>「ポート選択...」でポートを選んでください</source>
+        <translation>Choose the ports with "Choose ports..."</translation>
+    </message>
+    <message>
+        <source>このポートの電源再投入コマンド...</source>
+        <translation>Power-cycle command of this port...</translation>
+    </message>
+    <message>
+        <source>残り %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>書込まれたイメージ (CRC %1) が選択中のイメージ (CRC %2) と違います</source>
+        <translation>The image written (CRC %1) is not the image chosen (CRC %2)</translation>
+    </message>
+    <message>
+        <source>失敗ステップ: %1</source>
+        <translation>Failed step: %1</translation>
+    </message>
+    <message>
+        <source>合計  OK %1 / NG %2</source>
+        <translation>Total  OK %1 / NG %2</translation>
+    </message>
+    <message>
+        <source>イメージ: %1</source>
+        <translation>Image: %1</translation>
+    </message>
+    <message>
+        <source>実行中のポートがあるため、イメージは変更できません</source>
+        <translation>A port is running: the image cannot change now</translation>
+    </message>
+    <message>
+        <source>%1 を作成できません</source>
+        <translation>Cannot create %1</translation>
+    </message>
+    <message>
+        <source>実行中のポートがあります。全て停止してから変更してください。</source>
+        <translation>A port is running. Stop all before changing this.</translation>
+    </message>
+    <message>
+        <source>全てのポートのイメージを変更しますか？
+
+旧: %1
+新: %2</source>
+        <translation>Change the image of every port?
+
+Old: %1
+New: %2</translation>
+    </message>
+    <message>
+        <source>イメージ選択</source>
+        <translation>Choose image</translation>
+    </message>
+    <message>
+        <source>ファームウェア (*.hex *.HEX *.mot *.MOT)</source>
+        <translation>Firmware (*.hex *.HEX *.mot *.MOT)</translation>
+    </message>
+    <message>
+        <source>%1 の電源再投入コマンド（空: ステーション設定のコマンド）</source>
+        <translation>Power-cycle command of %1 (empty: the station settings' command)</translation>
+    </message>
+    <message>
+        <source>実行中のユニットが終わり次第、終了します</source>
+        <translation>The window closes once the running units have finished</translation>
     </message>
 </context>
 <context>
