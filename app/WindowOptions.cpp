@@ -104,6 +104,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
             options.engineer = true;
         } else if (argument == QLatin1String("--station")) {
             options.station = true;
+        } else if (argument == QLatin1String("--start")) {
+            options.startAll = true;
         } else if (argument.startsWith(QLatin1String("--capture="))) {
             if (givenTwice(captureGiven))
                 return usageError(QStringLiteral("--capture is given more than once"));
@@ -139,6 +141,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
             return usageError(QStringLiteral("unexpected argument '%1'").arg(argument));
         }
     }
+    if (options.startAll && !options.station && !ignoreUnknown)
+        return usageError(QStringLiteral("--start belongs to --station"));
     if (options.station && (options.engineer || !options.capturePath.isEmpty()) && !ignoreUnknown)
         return usageError(QStringLiteral(
             "--station takes neither --engineer nor --capture: they belong to the main window"));
@@ -148,7 +152,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments, bool ignoreUnknow
 QString WindowUsage() {
     return QStringLiteral(
         "usage: nv7update [--engineer] [--capture FILE] [--lang ja|en] [Qt's options]\n"
-        "       nv7update --station [--lang ja|en] [Qt's options]\n"
+        "       nv7update --station [--start] [--lang ja|en] [Qt's options]\n"
         "       nv7update --help | --version\n"
         "Opens the main window and, once it shows, the port dialog that finds the R/W;\n"
         "the update command then writes the firmware into it.\n"
@@ -161,6 +165,7 @@ QString WindowUsage() {
         "                  maintenance and single boot-mode commands)\n"
         "  --station       open the station window: up to eight ports at once, a tile\n"
         "                  each, one image for all (also: File menu of the main window)\n"
+        "  --start         with --station: start every port at once, as F9 does\n"
         "  --help          show this text and exit\n"
         "  --version       show the program's name and version and exit\n"
         "\n"

@@ -16,6 +16,7 @@ struct WindowOptions {
     std::optional<Language> language;  // --lang ja|en; nothing: the locale decides
     bool engineer = false;             // --engineer: the settings and engineering menus show
     bool station = false;              // --station: the station window instead of the main window
+    bool startAll = false;             // --start: the station starts every port at once
     QString error;                     // UsageError: what is wrong, for the operator
 };
 

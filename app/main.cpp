@@ -66,6 +66,8 @@ int runStation(const nv7::WindowOptions& options) {
     nv7::TAboutBox about(&station);
     nv7::AboutBox = &about;
     station.show();
+    if (options.startAll)
+        station.StartAll();
     const int result = QApplication::exec();
     nv7::AboutBox = nullptr;
     return result;

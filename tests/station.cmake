@@ -7,8 +7,9 @@ if(TARGET nv7resources)
 endif()
 nv7_add_test(station_gui_tests gui
     SOURCES gui/GuiTestMain.cpp gui/station_tile_test.cpp gui/station_ports_test.cpp
-            gui/tile_log_test.cpp
+            gui/tile_log_test.cpp gui/station_window_test.cpp
     LIBS ${station_test_libs})
+target_compile_definitions(station_gui_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")
 
 # The station's supervisor against scripted workers: real processes, short
 # waits (a hang is 0.6 s here).

@@ -97,6 +97,42 @@ TEST(MenuBarOrderTest, EngineerOptionShowsTheHiddenMenus) {
     }
 }
 
+// The station window takes its own options; the main window's stay with it.
+TEST(WindowOptionsTest, StationOptions) {
+    struct Case {
+        QStringList arguments;
+        bool ok;
+        bool station;
+        bool startAll;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--station")}, true, true, false},
+        {{QStringLiteral("--station"), QStringLiteral("--start"), QStringLiteral("--lang"),
+          QStringLiteral("en")},
+         true,
+         true,
+         true},
+        {{QStringLiteral("--start")}, false, false, true},
+        {{QStringLiteral("--station"), QStringLiteral("--engineer")}, false, true, false},
+        {{QStringLiteral("--station"), QStringLiteral("--capture"), QStringLiteral("x.cap")},
+         false,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        const nv7::WindowOptions options = nv7::ParseWindowOptions(c.arguments);
+        const std::string shown = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(options.action == nv7::WindowOptions::Action::Run, c.ok) << shown;
+        if (c.ok) {
+            EXPECT_EQ(options.station, c.station) << shown;
+            EXPECT_EQ(options.startAll, c.startAll) << shown;
+        } else {
+            EXPECT_FALSE(options.error.isEmpty()) << shown;
+        }
+    }
+    EXPECT_TRUE(nv7::WindowUsage().contains(QStringLiteral("--station [--start]")));
+}
+
 struct QtOptionsCase {
     QStringList arguments;
     QStringList kept;
