@@ -65,7 +65,8 @@ int runStation(const nv7::WindowOptions& options) {
     nv7::TStationForm station(std::move(services));
     nv7::TAboutBox about(&station);
     nv7::AboutBox = &about;
-    station.show();
+    // A station screen shows nothing else.
+    station.showMaximized();
     if (options.startAll)
         station.StartAll();
     const int result = QApplication::exec();

@@ -232,6 +232,9 @@ void StationTile::ShowVerdict(bool ok, const QString& failureText, const QString
                               const QString& versionBefore, const QString& versionAfter) {
     VerdictLabel->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
     setTextColour(VerdictLabel, ok ? QColor(Qt::blue) : QColor(Qt::red));
+    lastVerdict_ =
+        ok || failureText.isEmpty() ? VerdictLabel->text() : QStringLiteral("NG  ") + failureText;
+    setTextColour(FailureLabel, kMaroon);
     FailureLabel->setText(ok ? QString() : failureText);
     FailureLabel->setVisible(!ok && !failureText.isEmpty());
     AdviceLabel->setText(ok ? QString() : advice.join(QLatin1Char(' ')));
@@ -252,6 +255,16 @@ void StationTile::ClearVerdict() {
     AdviceLabel->hide();
     VersionLabel->clear();
     VersionLabel->hide();
+}
+
+void StationTile::MarkVerdictPrevious() {
+    const QString last = lastVerdict_;
+    ClearVerdict();
+    if (last.isEmpty())
+        return;
+    setTextColour(FailureLabel, QColor(Qt::darkGray));
+    FailureLabel->setText(tr("前回: %1").arg(last));
+    FailureLabel->show();
 }
 
 void StationTile::SetCounts(int ok, int ng) {

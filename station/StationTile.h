@@ -34,6 +34,9 @@ class StationTile : public QFrame {
     void ShowVerdict(bool ok, const QString& failureText, const QStringList& advice,
                      const QString& versionBefore, const QString& versionAfter);
     void ClearVerdict();
+    // The next unit has started: the big verdict gives way (no OK may stand
+    // beside a unit being written), and a small grey line keeps the last one.
+    void MarkVerdictPrevious();
     void SetCounts(int ok, int ng);
     void SetRunning(bool running);
     // While the port waits for the operator to switch the R/W off and on:
@@ -78,6 +81,7 @@ class StationTile : public QFrame {
 
     QString portName_;
     bool running_ = false;
+    QString lastVerdict_;  // "OK", or "NG" with its failure, of the last unit
     bool waiting_ = false;
 };
 

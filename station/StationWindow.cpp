@@ -52,9 +52,8 @@ QString AliasOf(const QString& portName, const QList<SerialDeviceInfo>& devices)
     for (const SerialDeviceInfo& device : devices) {
         if (device.portName != portName)
             continue;
-        if (!device.stableAlias.isEmpty())
-            return device.stableAlias;
-        return device.description.isEmpty() ? device.path : device.description;
+        // The by-id link stays the same across replugs; else the device itself.
+        return device.stableAlias.isEmpty() ? device.path : device.stableAlias;
     }
     return QString();
 }
@@ -223,7 +222,7 @@ void TStationForm::ConnectTile(int index) {
             });
     connect(worker, &StationWorker::ProgressEnded, tile, &StationTile::ClearProgress);
     connect(worker, &StationWorker::PowerCyclePrompt, tile, &StationTile::SetPowerCyclePrompt);
-    connect(worker, &StationWorker::UnitStarted, tile, &StationTile::ClearVerdict);
+    connect(worker, &StationWorker::UnitStarted, tile, &StationTile::MarkVerdictPrevious);
     connect(worker, &StationWorker::UnitFinished, this,
             [this, index](const UnitOutcome& outcome) { ShowUnit(index, outcome); });
     connect(worker, &StationWorker::CountsChanged, tile, &StationTile::SetCounts);

@@ -133,8 +133,8 @@ void StationWorker::Handle(const WorkerEvent& event) {
     } else if (name == QLatin1String("step")) {
         emit Activity(event.text());
     } else if (name == QLatin1String("phase")) {
-        if (event.text().isEmpty())
-            emit ProgressEnded();
+        // A new step's bar starts empty; a step without a count has none.
+        emit ProgressEnded();
     } else if (name == QLatin1String("progress")) {
         emit Progress(event.fields.value(QStringLiteral("title")).toString(), event.number("done"),
                       event.number("total"), event.number("left_s", -1));

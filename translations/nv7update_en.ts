@@ -1009,6 +1009,10 @@
         <source>開始</source>
         <translation>Start</translation>
     </message>
+    <message>
+        <source>前回: %1</source>
+        <translation>Last unit: %1</translation>
+    </message>
 </context>
 <context>
     <name>nv7::StationWorker</name>
@@ -1525,7 +1529,7 @@ Connect the R/W, then press [Check again].</translation>
     </message>
     <message>
         <source>「ポート選択...」でポートを選んでください</source>
-        <translation>Choose the ports with "Choose ports..."</translation>
+        <translation>Choose the ports with &quot;Choose ports...&quot;</translation>
     </message>
     <message>
         <source>このポートの電源再投入コマンド...</source>
@@ -1583,7 +1587,7 @@ New: %2</translation>
     </message>
     <message>
         <source>%1 の電源再投入コマンド（空: ステーション設定のコマンド）</source>
-        <translation>Power-cycle command of %1 (empty: the station settings' command)</translation>
+        <translation>Power-cycle command of %1 (empty: the station settings&apos; command)</translation>
     </message>
     <message>
         <source>実行中のユニットが終わり次第、終了します</source>

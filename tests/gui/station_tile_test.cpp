@@ -104,6 +104,14 @@ TEST_P(StationTileVerdictTest, BigVerdictInTheResultWindowsColourAdviceOnlyForNg
     EXPECT_LT(version.indexOf(QStringLiteral("K505V1.00")), version.indexOf(QStringLiteral("→")));
     EXPECT_LT(version.indexOf(QStringLiteral("→")), version.indexOf(QStringLiteral("K505V1.02")));
 
+    // The next unit starts: no big verdict beside it, the last one in grey.
+    tile.MarkVerdictPrevious();
+    EXPECT_TRUE(tile.VerdictLabel->text().isEmpty());
+    EXPECT_FALSE(shown(tile.AdviceLabel));
+    EXPECT_TRUE(shown(tile.FailureLabel));
+    EXPECT_EQ(tile.FailureLabel->text(),
+              c.ok ? QStringLiteral("前回: OK") : QStringLiteral("前回: NG  ベリファイエラー"));
+
     tile.ClearVerdict();
     EXPECT_TRUE(tile.VerdictLabel->text().isEmpty());
     EXPECT_FALSE(shown(tile.FailureLabel));
