@@ -189,8 +189,16 @@ void TStationForm::BuildTiles() {
         tiles_.push_back(std::move(port));
         ConnectTile(index);
     }
+    // A tile keeps its size with fewer ports: a station screen looks the
+    // same whatever the count.
+    for (int row = 0; row < kMostPorts / kTileColumns; ++row)
+        tileGrid_->setRowStretch(row, 1);
+    for (int column = 0; column < kTileColumns; ++column)
+        tileGrid_->setColumnStretch(column, 1);
     if (ports_.isEmpty())
         statusBar()->showMessage(tr("「ポート選択...」でポートを選んでください"));
+    else
+        statusBar()->clearMessage();
     RefreshTotals();
     RefreshButtons();
 }

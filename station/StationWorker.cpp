@@ -131,7 +131,8 @@ void StationWorker::Handle(const WorkerEvent& event) {
         unitLog_ << event.text();
         lastMessage_ = event.text();
     } else if (name == QLatin1String("step")) {
-        emit Activity(event.text());
+        lastStep_ = event.text();
+        emit Activity(lastStep_);
     } else if (name == QLatin1String("phase")) {
         // A new step's bar starts empty; a step without a count has none.
         emit ProgressEnded();
@@ -149,6 +150,8 @@ void StationWorker::Handle(const WorkerEvent& event) {
         promptPending_ = false;
         KeepAlive();
         emit PowerCyclePrompt(false);
+        // The step the prompt came in goes on.
+        emit Activity(lastStep_);
     } else if (name == QLatin1String("record")) {
         TakeRecord(event.fields.value(QStringLiteral("record")).toObject());
     } else if (name == QLatin1String("verdict")) {

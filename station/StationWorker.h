@@ -100,6 +100,7 @@ class StationWorker : public QObject {
     QDateTime unitStart_;
     UnitOutcome outcome_;
     QString lastMessage_;
+    QString lastStep_;
     QByteArray errorText_;  // standard error's unfinished line
     QStringList unitLog_;
     int ok_ = 0;

@@ -121,6 +121,12 @@ TEST(StationWorker, RelaysAUnitAndAnswersThePromptWithALine) {
 
     station.worker.ConfirmPowerCycle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !station.outcomes.isEmpty(); }, 5000));
+    // Once answered, the tile is back at the step the prompt came in.
+    const qsizetype prompt =
+        station.activities.indexOf(QStringLiteral("R/Wの電源を入れ直してください。"));
+    ASSERT_GE(prompt, 0);
+    ASSERT_GT(station.activities.size(), prompt + 1);
+    EXPECT_EQ(station.activities.at(prompt + 1), QStringLiteral("ライト中..."));
     const UnitOutcome& outcome = station.outcomes.first();
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.versionBefore, QStringLiteral("K505V1.00"));
