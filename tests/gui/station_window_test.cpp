@@ -188,4 +188,30 @@ TEST_F(StationWindowTest, CloseWaitsForThePortsToEnd) {
     EXPECT_FALSE(form->AnyRunning());
 }
 
+// OK means the station's image: a worker whose record names another image
+// gets no OK on its tile, whatever it said.
+TEST_F(StationWindowTest, AnOkOfAnotherImageIsNoOk) {
+    QFile script(worker_);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(
+        "#!/bin/sh\n"
+        "echo '{\"event\":\"unit\"}'\n"
+        "echo '{\"event\":\"record\",\"record\":{\"verdict\":\"OK\",\"failed_step\":\"\","
+        "\"image_crc\":\"0001\"}}'\n"
+        "echo '{\"event\":\"verdict\",\"verdict\":\"OK\"}'\n"
+        "echo '{\"event\":\"counts\",\"ok\":1,\"ng\":0}'\n"
+        "while :; do echo '{\"event\":\"alive\"}'; sleep 0.1; done\n");
+    script.close();
+    auto form = makeForm();
+    ASSERT_NE(form->Image().described.crc, 0x0001);
+    form->StartPort(0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !form->Tile(0)->VerdictLabel->text().isEmpty(); }, 5000));
+    EXPECT_EQ(form->Tile(0)->VerdictLabel->text(), QStringLiteral("NG"));
+    EXPECT_TRUE(form->Tile(0)->FailureLabel->text().contains(QStringLiteral("0001")))
+        << form->Tile(0)->FailureLabel->text().toStdString();
+    form->StopAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AnyRunning(); }, 5000));
+}
+
 }  // namespace
