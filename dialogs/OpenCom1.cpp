@@ -126,15 +126,6 @@ void TOpenCom1Dlg::FitToEntries(int maxWidth) {
     resize(std::min(std::max(width(), sizeHint().width()), maxWidth), height());
 }
 
-QStringList TOpenCom1Dlg::EnumeratedRows() const {
-    TEnumCom ports;
-    EnumPortDevices(ports);
-    QStringList rows;
-    for (int i = 0; i < ports.Count(); ++i)
-        rows << PortRowText(ports.Port(i));
-    return rows;
-}
-
 void TOpenCom1Dlg::RefreshPortList() {
     TEnumCom ports;
     EnumPortDevices(ports);
@@ -206,7 +197,7 @@ void TOpenCom1Dlg::SetSpeedIndex(int index) {
 }
 
 void TOpenCom1Dlg::CheckPortsChanged() {
-    const QStringList rows = EnumeratedRows();
+    const QStringList rows = EnumeratedPortRows();
     if (rows != lastRows_)
         RefreshPortList();
 }
