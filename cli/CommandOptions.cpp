@@ -8,6 +8,7 @@
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
+#include "link/CpuTable.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -75,14 +76,23 @@ std::optional<int> bootSpeedOption(const QString& text) {
 }
 
 std::optional<int> cpuOption(const QString& text) {
-    const QString name = text.toLower();
-    if (name == QStringLiteral("rx231"))
-        return 5;
-    if (name == QStringLiteral("rx630"))
-        return 6;
-    if (name == QStringLiteral("rx63t"))
-        return 7;
+    if (const nv7::HostCpu* cpu = nv7::FindCpuByName(text))
+        return cpu->type;
     return std::nullopt;
+}
+
+QString cpuOptionError() {
+    return QStringLiteral("--cpu must be ") +
+           nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "));
+}
+
+QString usageText(const char* usage) {
+    return QString::fromUtf8(usage)
+        .replace(QLatin1String("{cpu-choices}"),
+                 nv7::CpuNameList(QStringLiteral("|"), QStringLiteral("|")))
+        .replace(QLatin1String("{cpu-names}"),
+                 nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "),
+                                  QStringLiteral(" (default)")));
 }
 
 int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse) {
@@ -150,8 +160,7 @@ std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString*
 }
 
 int usageError(const QString& error, const char* usage) {
-    printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') +
-               QString::fromUtf8(usage));
+    printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') + usageText(usage));
     return kExitUsageError;
 }
 

@@ -38,8 +38,14 @@ std::optional<int> speedOption(const QString& text);
 // 9600, 19200, 38400, 57600 or 115200.
 std::optional<int> bootSpeedOption(const QString& text);
 
-// The CPU of the settings dialog: rx231 (5), rx630 (6) or rx63t (7), in any case.
+// The CPU type of a name of the CPU table, in any case.
 std::optional<int> cpuOption(const QString& text);
+// "--cpu must be" and the names.
+QString cpuOptionError();
+
+// A usage text as printed: "{cpu-choices}" becomes the CPU names between
+// bars, "{cpu-names}" the names in a sentence, the default marked.
+QString usageText(const char* usage);
 
 // The capture of --capture FILE, opened; nothing when no file is given.
 // When the file cannot be written, or is the device of one of portsInUse,

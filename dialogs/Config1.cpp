@@ -12,29 +12,17 @@
 #include <limits>
 
 #include "dialogs/DialogButtons.h"
+#include "link/CpuTable.h"
 
 namespace nv7 {
 
 int CpuIndexOfType(std::int32_t cpuType) {
-    switch (cpuType) {
-        case 6:
-            return 0;  // RX630
-        case 7:
-            return 1;  // RX63T
-        default:
-            return 2;  // RX231
-    }
+    return CpuOfType(cpuType).dialogIndex;
 }
 
 std::int32_t CpuTypeOfIndex(int index) {
-    switch (index) {
-        case 0:
-            return 6;
-        case 1:
-            return 7;
-        default:
-            return 5;
-    }
+    const HostCpu* cpu = FindCpuByDialogIndex(index);
+    return cpu ? cpu->type : TFlashWrConfig{}.fCPUType;
 }
 
 std::int32_t TruncatedInt32(double value) {
@@ -105,7 +93,7 @@ QWidget* TConfigDlg::BuildCpuPage() {
     CBSelCPU->setObjectName(QStringLiteral("CBSelCPU"));
     CBSelCPU->setEditable(true);
     CBSelCPU->setInsertPolicy(QComboBox::NoInsert);
-    CBSelCPU->addItems({QStringLiteral("RX630"), QStringLiteral("RX63T"), QStringLiteral("RX231")});
+    CBSelCPU->addItems(CpuDialogItems());
 
     CBRomSize = new QComboBox(page);
     CBRomSize->setObjectName(QStringLiteral("CBRomSize"));

@@ -5,6 +5,11 @@
 
 namespace nv7 {
 
+// The RX231: the settings' default CPU type, and the one whose device code
+// the engineering menu's device selection always sends. The other facts of
+// each CPU type are the rows of link/CpuTable.h.
+constexpr std::int32_t kCpuTypeRx231 = 5;
+
 // The link and microcontroller settings the program runs with. Copied whole,
 // by value, between the main window and the controller; never stored on disk.
 struct TFlashWrConfig {
@@ -17,8 +22,8 @@ struct TFlashWrConfig {
     std::uint8_t teibai2 = 2;       // clock multiplication ratio 2
     float freq = 1356 / 100.0f;     // input clock in MHz, single precision
     std::int32_t BPSspeed = 19200;  // boot-mode bit rate
-    std::int32_t fCPUType = 5;      // RX231
-    std::int32_t fROMSize = 11;     // "256K"
+    std::int32_t fCPUType = kCpuTypeRx231;
+    std::int32_t fROMSize = 11;  // "256K"
 };
 
 // What passes when the window's record and the controller's copy meet.
@@ -47,8 +52,9 @@ struct RomWindow {
 
 constexpr std::uint32_t kCrcEnd = 0xFFFFBFFF;  // the top 16 KiB hold the user boot program
 
-// Applies both tables: device code by CPU type (types 2 and 4 keep the old
-// code), window by ROM-size code (only for CPU types 2 to 7).
+// Applies both tables: device code by CPU type (the CPU table's row; of the
+// older types without one, 2 and 4 keep the old code), window by ROM-size
+// code (for the CPU table's types and the older types 2 to 4).
 void SetCpuRomSize(RomWindow& window, std::int32_t cpuType, std::int32_t romSizeCode);
 
 // RomStart for a ROM-size code; codes without a window of their own get 64 KiB.
