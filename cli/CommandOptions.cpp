@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <algorithm>
-#include <iterator>
 
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "link/CpuTable.h"
+#include "link/LinkSpeeds.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -61,7 +60,7 @@ int missingPortError(const QStringList& rows, const QString& portName) {
 std::optional<int> speedOption(const QString& text) {
     bool ok = false;
     const int speed = text.toInt(&ok);
-    if (!ok || (speed != 9600 && speed != 19200 && speed != 38400 && speed != 115200))
+    if (!ok || !nv7::FindLinkSpeed(speed))
         return std::nullopt;
     return speed;
 }
@@ -69,10 +68,17 @@ std::optional<int> speedOption(const QString& text) {
 std::optional<int> bootSpeedOption(const QString& text) {
     bool ok = false;
     const int speed = text.toInt(&ok);
-    constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
-    if (!ok || std::find(std::begin(kRates), std::end(kRates), speed) == std::end(kRates))
+    if (!ok || !nv7::FindBootBitRate(speed))
         return std::nullopt;
     return speed;
+}
+
+QString speedOptionError(const QString& option) {
+    return option + QStringLiteral(" must be ") + nv7::LinkSpeedList();
+}
+
+QString bootSpeedOptionError(const QString& option) {
+    return option + QStringLiteral(" must be ") + nv7::BootBitRateList();
 }
 
 std::optional<int> cpuOption(const QString& text) {

@@ -31,12 +31,15 @@ int portsVariableError();
 // port would only fail to open it at every speed.
 int missingPortError(const QStringList& rows, const QString& portName);
 
-// One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
+// One of the link speeds of the port dialog.
 std::optional<int> speedOption(const QString& text);
+// option ("--speed") "must be" and the link speeds.
+QString speedOptionError(const QString& option);
 
-// A boot-mode bit rate that a PC port and the boot program can both run:
-// 9600, 19200, 38400, 57600 or 115200.
+// A boot-mode bit rate that a PC port and the boot program can both run.
 std::optional<int> bootSpeedOption(const QString& text);
+// option "must be" and the boot bit rates.
+QString bootSpeedOptionError(const QString& option);
 
 // The CPU type of a name of the CPU table, in any case.
 std::optional<int> cpuOption(const QString& text);

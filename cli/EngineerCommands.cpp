@@ -207,17 +207,13 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
         if (parser.isSet(speed)) {
             const auto bps = bootSpeedOption(parser.value(speed));
             if (!bps)
-                return usageError(
-                    QStringLiteral("--speed must be 9600, 19200, 38400, 57600 or 115200"),
-                    menu.usage);
+                return usageError(bootSpeedOptionError(QStringLiteral("--speed")), menu.usage);
             options.speed = *bps;
         }
         if (parser.isSet(bootSpeed)) {
             const auto bps = bootSpeedOption(parser.value(bootSpeed));
             if (!bps)
-                return usageError(
-                    QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
-                    menu.usage);
+                return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), menu.usage);
             if (!anyNamed(items, {"select-bit-rate", "command-check"}))
                 return usageError(QStringLiteral("--boot-speed belongs to select-bit-rate and "
                                                  "command-check"),

@@ -236,8 +236,7 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                              "every speed"),
                               kUpdateUsage);
         if (!bps)
-            return usageError(QStringLiteral("--speed must be 9600, 19200, 38400 or 115200"),
-                              kUpdateUsage);
+            return usageError(speedOptionError(QStringLiteral("--speed")), kUpdateUsage);
         options.speed = *bps;
     }
     options.yes = parser.isSet(yes);
@@ -252,9 +251,7 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (parser.isSet(bootSpeed)) {
         const auto bps = bootSpeedOption(parser.value(bootSpeed));
         if (!bps)
-            return usageError(
-                QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
-                kUpdateUsage);
+            return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), kUpdateUsage);
         options.bootSpeed = *bps;
     }
     return options;

@@ -13,6 +13,7 @@
 
 #include "dialogs/DialogButtons.h"
 #include "link/CpuTable.h"
+#include "link/LinkSpeeds.h"
 
 namespace nv7 {
 
@@ -129,7 +130,7 @@ QWidget* TConfigDlg::BuildProgramPage() {
     speedGroup->setObjectName(QStringLiteral("RGProgSpeed"));
     RGProgSpeed = new QButtonGroup(speedGroup);
     auto* speeds = new QGridLayout(speedGroup);
-    const QStringList texts = {"9600bps", "19.2kbps", "38.4kbps", "56.7kbps", "115.2kbps"};
+    const QStringList texts = BootBitRateCaptions();
     for (int i = 0; i < texts.size(); ++i) {
         auto* button = new QRadioButton(texts[i], speedGroup);
         RGProgSpeed->addButton(button, i);

@@ -1,14 +1,17 @@
-// The CPU table: the facts each row must keep apart from the others, and the
-// lookups that the dialog, the command line and the boot mode make in it.
+// The CPU table and the speed tables: the facts each row must keep apart
+// from the others, and the lookups that the dialogs, the command line and
+// the boot mode make in them.
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QString>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "link/CpuTable.h"
 #include "link/FlashWrConfig.h"
+#include "link/LinkSpeeds.h"
 
 namespace {
 
@@ -113,6 +116,79 @@ TEST(CpuTable, TakeFixedRatiosChangesOnlyTheRatiosOfACpuThatFixesThem) {
         EXPECT_EQ(config.freq, 20.0f) << cpu.name;
         EXPECT_EQ(config.fCPUType, cpu.type);
     }
+}
+
+TEST(LinkSpeeds, RowsDifferAndCarryOnlyTheSpeedBits) {
+    std::set<std::int32_t> speeds;
+    std::set<std::uint8_t> bits;
+    for (const nv7::LinkSpeed& speed : nv7::kLinkSpeeds) {
+        EXPECT_TRUE(speeds.insert(speed.bitsPerSecond).second) << speed.bitsPerSecond;
+        EXPECT_TRUE(bits.insert(speed.optionBits).second) << speed.bitsPerSecond;
+        EXPECT_EQ(speed.optionBits & 0x3F, 0) << speed.bitsPerSecond;
+    }
+    EXPECT_NE(nv7::FindLinkSpeed(nv7::TFlashWrConfig{}.BaudRate), nullptr);
+}
+
+// Each search tries every speed once: the places of each order are the
+// numbers from 0 without a gap.
+TEST(LinkSpeeds, EachSearchTriesEverySpeedOnce) {
+    for (auto search : {nv7::SpeedSearch::OnePort, nv7::SpeedSearch::AllPorts}) {
+        std::set<int> places;
+        for (const nv7::LinkSpeed& speed : nv7::kLinkSpeeds)
+            places.insert(search == nv7::SpeedSearch::OnePort ? speed.onePortProbe
+                                                              : speed.allPortsProbe);
+        EXPECT_EQ(places.size(), nv7::kLinkSpeeds.size());
+        EXPECT_EQ(*places.rbegin(), static_cast<int>(nv7::kLinkSpeeds.size()) - 1);
+        std::vector<std::int32_t> order = nv7::ProbeOrder(search);
+        std::sort(order.begin(), order.end());
+        std::vector<std::int32_t> all;
+        for (const nv7::LinkSpeed& speed : nv7::kLinkSpeeds)
+            all.push_back(speed.bitsPerSecond);
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(order, all);
+    }
+}
+
+// The operator sees these orders in the search's progress; they stay.
+TEST(LinkSpeeds, TheSearchesKeepTheirOrders) {
+    EXPECT_EQ(nv7::ProbeOrder(nv7::SpeedSearch::OnePort),
+              (std::vector<std::int32_t>{19200, 115200, 38400, 9600}));
+    EXPECT_EQ(nv7::ProbeOrder(nv7::SpeedSearch::AllPorts),
+              (std::vector<std::int32_t>{9600, 19200, 38400, 115200}));
+}
+
+TEST(LinkSpeeds, LookupsRoundTripAndRefuseTheUnknown) {
+    for (std::size_t i = 0; i < nv7::kLinkSpeeds.size(); ++i) {
+        const nv7::LinkSpeed& speed = nv7::kLinkSpeeds[i];
+        EXPECT_EQ(nv7::LinkSpeedIndexOf(speed.bitsPerSecond), static_cast<int>(i));
+        EXPECT_EQ(nv7::LinkSpeedOfIndex(static_cast<int>(i)), &speed);
+        EXPECT_EQ(nv7::FindLinkSpeed(speed.bitsPerSecond), &speed);
+        EXPECT_EQ(nv7::LinkSpeedCaptions().value(static_cast<int>(i)),
+                  QString::fromLatin1(speed.caption));
+    }
+    for (std::int32_t unknown : {0, -9600, 14400, 57600, 230400})
+        EXPECT_EQ(nv7::FindLinkSpeed(unknown), nullptr) << unknown;
+    for (int index : {-1, static_cast<int>(nv7::kLinkSpeeds.size())})
+        EXPECT_EQ(nv7::LinkSpeedOfIndex(index), nullptr) << index;
+}
+
+TEST(BootBitRates, RowsDifferAndTheDefaultHasOne) {
+    std::set<std::int32_t> rates;
+    for (const nv7::BootBitRate& rate : nv7::kBootBitRates) {
+        EXPECT_TRUE(rates.insert(rate.bitsPerSecond).second) << rate.bitsPerSecond;
+        EXPECT_EQ(nv7::FindBootBitRate(rate.bitsPerSecond), &rate);
+        // The new bit rate selection sends the rate in hundreds of bit/s.
+        EXPECT_EQ(rate.bitsPerSecond % 100, 0) << rate.bitsPerSecond;
+    }
+    EXPECT_NE(nv7::FindBootBitRate(nv7::TFlashWrConfig{}.BPSspeed), nullptr);
+    for (std::int32_t unknown : {0, 14400, 230400})
+        EXPECT_EQ(nv7::FindBootBitRate(unknown), nullptr) << unknown;
+    EXPECT_EQ(nv7::BootBitRateCaptions().size(), static_cast<qsizetype>(nv7::kBootBitRates.size()));
+}
+
+TEST(SpeedTables, SentencesListEverySpeedInOrder) {
+    EXPECT_EQ(nv7::LinkSpeedList(), QStringLiteral("9600, 19200, 38400 or 115200"));
+    EXPECT_EQ(nv7::BootBitRateList(), QStringLiteral("9600, 19200, 38400, 57600 or 115200"));
 }
 
 }  // namespace
