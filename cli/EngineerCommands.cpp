@@ -310,7 +310,7 @@ int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRX
 int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
                   nv7::TFlashWrRXCont& cont) {
     const Menu menu{"", table, boot};
-    cont.FlashWrConfig.Port = request.port;
+    choosePort(cont, request.port);
     chooseBootBitRate(cont, request.bootSpeed);
     // The engineering menu's lines are written for the debug display.
     if (menu.boot)

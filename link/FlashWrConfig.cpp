@@ -43,14 +43,23 @@ std::uint32_t RomStartForSizeCode(std::int32_t romSizeCode) {
 }
 
 void SyncSettings(TFlashWrConfig& to, const TFlashWrConfig& from, SettingsPart part) {
-    if (part == SettingsPart::Whole) {
-        to = from;
-        return;
+    switch (part) {
+        case SettingsPart::Whole:
+            to = from;
+            break;
+        case SettingsPart::NewBitRate:
+            to.BPSspeed = from.BPSspeed;
+            to.freq = from.freq;
+            to.teibai1 = from.teibai1;
+            to.teibai2 = from.teibai2;
+            break;
+        case SettingsPart::CpuType:
+            to.fCPUType = from.fCPUType;
+            break;
+        case SettingsPart::Port:
+            to.Port = from.Port;
+            break;
     }
-    to.BPSspeed = from.BPSspeed;
-    to.freq = from.freq;
-    to.teibai1 = from.teibai1;
-    to.teibai2 = from.teibai2;
 }
 
 void SetCpuRomSize(RomWindow& window, std::int32_t cpuType, std::int32_t romSizeCode) {

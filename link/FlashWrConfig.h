@@ -30,14 +30,17 @@ struct TFlashWrConfig {
 enum class SettingsPart {
     Whole,       // every field: a dialog's result, or what a search found
     NewBitRate,  // BPSspeed, freq, teibai1, teibai2: what the new bit rate selection reads
+    CpuType,     // fCPUType: the command line's --cpu
+    Port,        // Port: the port an engineering command runs on
 };
 
 // The one point where the two copies of the settings meet; every copy from
 // one to the other goes through here, in whichever direction it is needed.
-// The controller's boot set-up on an RX231 leaves the fixed ratios 2 and 1 in
-// its own copy, so its engineering steps take the new bit rate's fields from
-// the window again first; the port and speed then stay the controller's,
-// since in re-write mode the port dialog sets them there alone.
+// The controller's boot set-up on a CPU with fixed ratios leaves them in its
+// own copy (TakeFixedRatios), so its engineering steps take the new bit
+// rate's fields from the window again first; the port and speed then stay
+// the controller's, since in re-write mode the port dialog sets them there
+// alone.
 void SyncSettings(TFlashWrConfig& to, const TFlashWrConfig& from, SettingsPart part);
 
 using DeviceCodeBytes = std::array<char, 4>;
