@@ -16,6 +16,7 @@
 #include "dialogs/StationDlg.h"
 #include "flows/BlockProgress.h"
 #include "image/EmbeddedImage.h"
+#include "link/CpuTable.h"
 #include "platform/LogFile.h"
 #include "platform/PortNames.h"
 #include "platform/SerialDevices.h"
@@ -30,22 +31,6 @@ constexpr int kMostPorts = 8;
 constexpr int kTileColumns = 2;
 
 const char kGroup[] = "StationWindow";
-
-// The command line's name of a CPU type.
-QString CpuOptionName(int cpuType) {
-    switch (cpuType) {
-        case 6:
-            return QStringLiteral("rx630");
-        case 7:
-            return QStringLiteral("rx63t");
-        default:
-            return QStringLiteral("rx231");
-    }
-}
-
-QString CpuProductName(int cpuType) {
-    return CpuOptionName(cpuType).toUpper();
-}
 
 // The stable name of a port's device, where the system gives one.
 QString AliasOf(const QString& portName, const QList<SerialDeviceInfo>& devices) {
@@ -444,7 +429,7 @@ QStringList TStationForm::WorkerArguments(const QString& portName) const {
                           QStringLiteral("--record"),
                           RecordFileOf(station_),
                           QStringLiteral("--cpu"),
-                          CpuOptionName(services_.config.fCPUType),
+                          QString::fromLatin1(CpuOfType(services_.config.fCPUType).name),
                           QStringLiteral("--boot-speed"),
                           QString::number(services_.config.BPSspeed)};
     if (!image_.Embedded())
@@ -478,7 +463,7 @@ void TStationForm::StartPort(int index) {
     record.station = QSysInfo::machineHostName();
     record.port = port;
     record.portPath = DevicePathOf(port).value_or(QString());
-    record.cpu = CpuProductName(services_.config.fCPUType);
+    record.cpu = QString::fromLatin1(CpuOfType(services_.config.fCPUType).productName);
     record.bootBitRate = services_.config.BPSspeed;
     record.image = image_.described.RecordName();
     record.imageCrc = image_.described.crc;
