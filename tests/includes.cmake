@@ -5,3 +5,9 @@ add_test(NAME include_rules_check
                              -DTREE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/includes
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/include_rules_test.cmake)
 set_tests_properties(include_rules_check PROPERTIES LABELS unit)
+
+# The architecture's layer table against the rules the build enforces.
+add_test(NAME include_rules_documented
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/include_rules_documented_test.cmake)
+set_tests_properties(include_rules_documented PROPERTIES LABELS unit)

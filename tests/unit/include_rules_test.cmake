@@ -5,6 +5,8 @@
 # found through a parent folder, a forbidden header from a folder that may
 # include it); under rules that the tree keeps, the check passes silently.
 
+cmake_minimum_required(VERSION 3.25)
+
 function(run_check rules out_result out_text)
     execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${TREE} -DRULES=${TREE}/${rules} -P ${CHECK}
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
