@@ -1,7 +1,7 @@
 # What the sources of each folder may include with #include "folder/...": the
 # layers of docs/architecture.md, checked at every build by CheckIncludes.cmake.
-# This is the only copy of the rules; the architecture's table says the same
-# in words.
+# This is the only copy of the rules; the architecture's layer table says the
+# same in words, and the unit test include_rules_documented holds it to them.
 #
 # A row is "folder: allowed folders". A folder's own headers and a header
 # beside the including file are always allowed. "!folder/Name.h" forbids one
