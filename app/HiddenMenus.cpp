@@ -15,7 +15,8 @@ void TRXProgAppForm::RunHiddenMenuItem(HiddenMenuKind kind, const MenuItem& item
     BusyScope busy(*this);
     session->settings.scanMode = fInitScanMode != 0;
     session->settings.userBoot = UserBootMode != 0;
-    // The boot set-up may have left the RX231's fixed ratios in the controller's copy.
+    // The boot set-up may have left a CPU's fixed ratios in the controller's
+    // copy (TakeFixedRatios).
     if (kind == HiddenMenuKind::Engineering)
         SyncSettings(controller_->FlashWrConfig, FlashWrConfig, SettingsPart::NewBitRate);
     session->Run(item);

@@ -6,39 +6,23 @@
 #include "app/SDIMAIN.h"
 #include "dialogs/OpenCom1.h"
 #include "dialogs/SetPort.h"
+#include "link/LinkSpeeds.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
 
 namespace {
 
-const QStringList kWriteSpeedItems = {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"),
-                                      QStringLiteral("38.4kbps"), QStringLiteral("115.2kbps")};
-
+// A speed without an item shows the default's.
 int speedIndexOf(std::int32_t baudRate) {
-    switch (baudRate) {
-        case 9600:
-            return 0;
-        case 38400:
-            return 2;
-        case 115200:
-            return 3;
-        default:
-            return 1;
-    }
+    const int index = LinkSpeedIndexOf(baudRate);
+    return index >= 0 ? index : LinkSpeedIndexOf(TFlashWrConfig{}.BaudRate);
 }
 
+// No choice is the last item's speed.
 std::int32_t baudRateOfIndex(int index) {
-    switch (index) {
-        case 0:
-            return 9600;
-        case 1:
-            return 19200;
-        case 2:
-            return 38400;
-        default:
-            return 115200;
-    }
+    const LinkSpeed* row = LinkSpeedOfIndex(index);
+    return row ? row->bitsPerSecond : kLinkSpeeds.back().bitsPerSecond;
 }
 
 }  // namespace
@@ -72,7 +56,7 @@ bool TRXProgAppForm::OpenPortDialog(int writeSpeedIndex, bool cancelCloses) {
     dialog.setWindowTitle(TOpenCom1Dlg::tr("シリアルポートのオープン"));
     dialog.CBAutoCheck->setChecked(false);
     dialog.CB_WrSpeed->clear();
-    dialog.CB_WrSpeed->addItems(kWriteSpeedItems);
+    dialog.CB_WrSpeed->addItems(LinkSpeedCaptions());
     dialog.CB_WrSpeed->setCurrentIndex(writeSpeedIndex);
     dialog.CB_WrSpeed->hide();
     dialog.StaticText1->hide();

@@ -20,6 +20,7 @@
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Fonts.h"
 #include "dialogs/GaugeBar.h"
+#include "dialogs/LogFileChoice.h"
 #include "dialogs/Popform.h"
 #include "flows/ImageInUse.h"
 #include "flows/UpdateSequence.h"
@@ -492,10 +493,7 @@ QString TRXProgAppForm::SuggestedLogPath(const QDateTime& now) {
 void TRXProgAppForm::MnSaveLogClick() {
     const QDateTime now = QDateTime::currentDateTime();
     const QString suggested = SuggestedLogPath(now);
-    const QString path = chooseLogFile_ ? chooseLogFile_(this, suggested)
-                                        : QFileDialog::getSaveFileName(
-                                              this, tr("ログを保存"), suggested,
-                                              tr("ログファイル (*.log);;すべてのファイル (*)"));
+    const QString path = ChooseLogFile(this, chooseLogFile_, suggested);
     if (path.isEmpty())
         return;
     LogFileHeader header;

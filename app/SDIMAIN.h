@@ -22,6 +22,7 @@
 #include "dialogs/Config1.h"
 #include "dialogs/ConfirmDlg.h"
 #include "dialogs/Guage1.h"
+#include "dialogs/LogFileChoice.h"
 #include "flows/BlockProgress.h"
 #include "flows/FailureClass.h"
 #include "flows/HiddenMenu.h"
@@ -270,7 +271,7 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     bool startupSearch_;
     bool shownOnce_ = false;
     bool portDialogCancelled_ = false;
-    std::function<QString(QWidget*, const QString&)> chooseLogFile_;
+    LogFileChooser chooseLogFile_;
     BlockProgress blockProgress_;
     int busy_ = 0;  // a search or an update is running: closing waits for it
     bool closeRequested_ = false;

@@ -15,7 +15,7 @@ bool TFlashWrRXCont::DeviceSelect(const DeviceCodeBytes& code) {
         data[i] = static_cast<std::uint8_t>(code[i]);
     const BootFrame frame = BuildBootDataFrame(kBootDeviceSelect, data, sizeof data);
     return SendFrameWaitAck(frame.data(), frame.size,
-                            BootAcksFor(FlashWrConfig.fCPUType).deviceSelect);
+                            CpuOfType(FlashWrConfig.fCPUType).deviceSelectAck);
 }
 
 bool TFlashWrRXCont::ClockModeInquiry(std::uint8_t* buffer, std::int32_t& length) {
@@ -90,7 +90,7 @@ bool TFlashWrRXCont::IdCodeSend(const IdCodeBytes& code) {
     BootFrame frame = BuildBootDataFrame(kBootIdCodeSend, code.data(), kIdCodeLength);
     const SecretBytes secrets = BootDataFrameSecret(frame);
     const bool accepted = SendFrameWaitAck(frame.data(), frame.size,
-                                           BootAcksFor(FlashWrConfig.fCPUType).idCode, &secrets);
+                                           CpuOfType(FlashWrConfig.fCPUType).idCodeAck, &secrets);
     frame.wipe();
     return accepted;
 }

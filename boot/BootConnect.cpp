@@ -39,7 +39,7 @@ bool TFlashWrRXCont::BootConnect() {
         AddLog(QStringLiteral("NG: デバイス選択"));
         connected = false;
     }
-    if (FlashWrConfig.fCPUType != kCpuTypeRx231) {
+    if (CpuOfType(FlashWrConfig.fCPUType).clockModeSteps) {
         std::int32_t length = 0;
         if (!ClockModeInquiry(replyBuffer_.data(), length)) {
             connected = false;
@@ -51,10 +51,8 @@ bool TFlashWrRXCont::BootConnect() {
     if (!connected)
         return false;
 
+    TakeFixedRatios(FlashWrConfig);
     const NewBitRateFields fields = EncodeNewBitRate(FlashWrConfig);
-    // The RX231's fixed ratios become the settings, so the log shows what went out.
-    FlashWrConfig.teibai1 = fields.ratio1;
-    FlashWrConfig.teibai2 = fields.ratio2;
     const bool selected =
         NewBitRateSelect(fields.rate, fields.frequency, fields.ratio1, fields.ratio2);
     AddLog(QStringLiteral("SPEED :") + QString::number(std::uint32_t{fields.rate} * 100));

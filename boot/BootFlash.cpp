@@ -13,8 +13,8 @@ namespace {
 // The top 16 KiB of the user area hold the R/W's user boot program.
 constexpr std::uint64_t kUserBootProgramBytes = 16384;
 
-// Erasure by block address (RX231): 2 KiB blocks from the top down; the user
-// boot program occupies the top eight.
+// Erasure by block address (the CPU table's eraseByAddress): 2 KiB blocks from the top down; the
+// user boot program occupies the top eight.
 constexpr std::uint32_t kEraseBlockBytes = 0x800;
 constexpr std::uint32_t kFirstEraseAddress = 0xFFFFF800;
 constexpr std::uint32_t kFirstEraseAddressUserBoot = 0xFFFFB800;
@@ -164,8 +164,8 @@ bool TFlashWrRXCont::EraseUserArea(bool userBoot) {
         AddLog(QStringLiteral("NG: 消去選択"));
         return false;
     }
-    const bool ok = FlashWrConfig.fCPUType == kCpuTypeRx231 ? EraseByAddress(userBoot)
-                                                            : EraseByNumber(userBoot);
+    const bool ok = CpuOfType(FlashWrConfig.fCPUType).eraseByAddress ? EraseByAddress(userBoot)
+                                                                     : EraseByNumber(userBoot);
     AddLog(ok ? QStringLiteral("OK: 消去") : QStringLiteral("NG: 消去"));
     return ok;
 }

@@ -5,14 +5,8 @@
 
 namespace nv7 {
 
-BootAcks BootAcksFor(std::int32_t cpuType) {
-    if (cpuType == kCpuTypeRx231)
-        return {0x46, 0x06, 0x06};
-    return {0x06, 0x26, 0x26};  // RX630, RX63T
-}
-
 bool TransitionAccepted(std::int32_t cpuType, std::uint8_t state) {
-    return state == kBootStateIdCodeWanted || state == BootAcksFor(cpuType).transitionDone;
+    return state == kBootStateIdCodeWanted || state == CpuOfType(cpuType).transitionDone;
 }
 
 std::uint8_t BootFrameSum(const std::uint8_t* bytes, std::size_t count) {
@@ -104,17 +98,14 @@ std::uint16_t frequencyField(float megahertz) {
 
 }  // namespace
 
-NewBitRateRatios NewBitRateRatiosOf(std::int32_t cpuType) {
-    return cpuType == kCpuTypeRx231 ? NewBitRateRatios::Rx231Fixed : NewBitRateRatios::Settings;
-}
-
-NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config, NewBitRateRatios ratios) {
+NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config,
+                                  const std::optional<FixedRatios>& fixed) {
     NewBitRateFields fields;
     fields.rate = static_cast<std::uint16_t>(static_cast<std::uint32_t>(config.BPSspeed) / 100);
-    if (ratios == NewBitRateRatios::Rx231Fixed) {
+    if (fixed) {
         fields.frequency = 0;
-        fields.ratio1 = 2;
-        fields.ratio2 = 1;
+        fields.ratio1 = fixed->ratio1;
+        fields.ratio2 = fixed->ratio2;
     } else {
         fields.frequency = frequencyField(config.freq);
         fields.ratio1 = config.teibai1;
@@ -124,7 +115,7 @@ NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config, NewBitRateRatios
 }
 
 NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config) {
-    return EncodeNewBitRate(config, NewBitRateRatiosOf(config.fCPUType));
+    return EncodeNewBitRate(config, CpuOfType(config.fCPUType).fixedRatios);
 }
 
 BootFrame BuildNewBitRateFrame(const NewBitRateFields& fields) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/CpuTable.h"
 #include "link/FlashWrConfig.h"
 #include "platform/SerialPort.h"
 
@@ -85,15 +86,6 @@ constexpr std::uint32_t kMatchStartPauseMs = 100;  // before the first 0x00
 constexpr std::uint32_t kMatchBytePauseMs = 50;    // between the 0x00 bytes
 constexpr int kMatchByteTries = 30;
 
-constexpr std::int32_t kCpuTypeRx231 = 5;
-
-// The bytes the boot program answers with, where they depend on the CPU.
-struct BootAcks {
-    std::uint8_t deviceSelect;
-    std::uint8_t idCode;
-    std::uint8_t transitionDone;  // 0x40 accepted, no ID code wanted
-};
-BootAcks BootAcksFor(std::int32_t cpuType);
 // Whether a state byte after 0x40 means success on this CPU.
 bool TransitionAccepted(std::int32_t cpuType, std::uint8_t state);
 
@@ -142,15 +134,11 @@ struct NewBitRateFields {
     std::uint8_t ratio1 = 0;
     std::uint8_t ratio2 = 0;
 };
-// Where the frequency and ratios of the new bit rate come from: the RX231's
-// boot program takes no frequency and fixed ratios 2 and 1; the others take
-// the settings.
-enum class NewBitRateRatios { Rx231Fixed, Settings };
-// The choice the connection set-up makes for a CPU type.
-NewBitRateRatios NewBitRateRatiosOf(std::int32_t cpuType);
-// The rate always from the settings, the rest as chosen.
-NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config, NewBitRateRatios ratios);
-// As the connection set-up sends it: the choice of the settings' CPU type.
+// The rate always from the settings; with fixed ratios no frequency and
+// those ratios, else the settings' frequency and ratios.
+NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config,
+                                  const std::optional<FixedRatios>& fixed);
+// As the connection set-up sends it: as the settings' CPU type takes it.
 NewBitRateFields EncodeNewBitRate(const TFlashWrConfig& config);
 BootFrame BuildNewBitRateFrame(const NewBitRateFields& fields);
 

@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <algorithm>
-#include <iterator>
 
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
+#include "link/CpuTable.h"
+#include "link/LinkSpeeds.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
@@ -60,7 +60,7 @@ int missingPortError(const QStringList& rows, const QString& portName) {
 std::optional<int> speedOption(const QString& text) {
     bool ok = false;
     const int speed = text.toInt(&ok);
-    if (!ok || (speed != 9600 && speed != 19200 && speed != 38400 && speed != 115200))
+    if (!ok || !nv7::FindLinkSpeed(speed))
         return std::nullopt;
     return speed;
 }
@@ -68,21 +68,37 @@ std::optional<int> speedOption(const QString& text) {
 std::optional<int> bootSpeedOption(const QString& text) {
     bool ok = false;
     const int speed = text.toInt(&ok);
-    constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
-    if (!ok || std::find(std::begin(kRates), std::end(kRates), speed) == std::end(kRates))
+    if (!ok || !nv7::FindBootBitRate(speed))
         return std::nullopt;
     return speed;
 }
 
+QString speedOptionError(const QString& option) {
+    return option + QStringLiteral(" must be ") + nv7::LinkSpeedList();
+}
+
+QString bootSpeedOptionError(const QString& option) {
+    return option + QStringLiteral(" must be ") + nv7::BootBitRateList();
+}
+
 std::optional<int> cpuOption(const QString& text) {
-    const QString name = text.toLower();
-    if (name == QStringLiteral("rx231"))
-        return 5;
-    if (name == QStringLiteral("rx630"))
-        return 6;
-    if (name == QStringLiteral("rx63t"))
-        return 7;
+    if (const nv7::HostCpu* cpu = nv7::FindCpuByName(text))
+        return cpu->type;
     return std::nullopt;
+}
+
+QString cpuOptionError() {
+    return QStringLiteral("--cpu must be ") +
+           nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "));
+}
+
+QString usageText(const char* usage) {
+    return QString::fromUtf8(usage)
+        .replace(QLatin1String("{cpu-choices}"),
+                 nv7::CpuNameList(QStringLiteral("|"), QStringLiteral("|")))
+        .replace(QLatin1String("{cpu-names}"),
+                 nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "),
+                                  QStringLiteral(" (default)")));
 }
 
 int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse) {
@@ -150,8 +166,7 @@ std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString*
 }
 
 int usageError(const QString& error, const char* usage) {
-    printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') +
-               QString::fromUtf8(usage));
+    printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') + usageText(usage));
     return kExitUsageError;
 }
 

@@ -31,15 +31,24 @@ int portsVariableError();
 // port would only fail to open it at every speed.
 int missingPortError(const QStringList& rows, const QString& portName);
 
-// One of the speeds of the port dialog: 9600, 19200, 38400 or 115200.
+// One of the link speeds of the port dialog.
 std::optional<int> speedOption(const QString& text);
+// option ("--speed") "must be" and the link speeds.
+QString speedOptionError(const QString& option);
 
-// A boot-mode bit rate that a PC port and the boot program can both run:
-// 9600, 19200, 38400, 57600 or 115200.
+// A boot-mode bit rate that a PC port and the boot program can both run.
 std::optional<int> bootSpeedOption(const QString& text);
+// option "must be" and the boot bit rates.
+QString bootSpeedOptionError(const QString& option);
 
-// The CPU of the settings dialog: rx231 (5), rx630 (6) or rx63t (7), in any case.
+// The CPU type of a name of the CPU table, in any case.
 std::optional<int> cpuOption(const QString& text);
+// "--cpu must be" and the names.
+QString cpuOptionError();
+
+// A usage text as printed: "{cpu-choices}" becomes the CPU names between
+// bars, "{cpu-names}" the names in a sentence, the default marked.
+QString usageText(const char* usage);
 
 // The capture of --capture FILE, opened; nothing when no file is given.
 // When the file cannot be written, or is the device of one of portsInUse,

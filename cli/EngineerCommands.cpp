@@ -43,7 +43,7 @@ struct Menu {
 Menu menuOf(EngineerMenu which);
 
 const char kMaintUsage[] =
-    "usage: nv7update-cli maint --port COM<n> [--cpu rx231|rx630|rx63t] [--scan-mode]\n"
+    "usage: nv7update-cli maint --port COM<n> [--cpu {cpu-choices}] [--scan-mode]\n"
     "                           [--debug] [--log FILE] [--capture FILE]\n"
     "                           COMMAND [COMMAND ...]\n"
     "       nv7update-cli maint [COMMAND] --help\n"
@@ -53,7 +53,7 @@ const char kMaintUsage[] =
     "first takes its place.\n"
     "\n"
     "  --port COM<n>  the port, as NV7UPDATE_PORTS or the system numbers it\n"
-    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --scan-mode    fact-init: initialise with the scan-mode byte\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
@@ -69,7 +69,7 @@ const char kMaintUsage[] =
 
 const char kBootUsage[] =
     "usage: nv7update-cli boot --port COM<n> [--speed BPS] [--boot-speed BPS]\n"
-    "                          [--cpu rx231|rx630|rx63t] [--debug] [--log FILE]\n"
+    "                          [--cpu {cpu-choices}] [--debug] [--log FILE]\n"
     "                          [--capture FILE] COMMAND [COMMAND ...]\n"
     "       nv7update-cli boot [COMMAND] --help\n"
     "Runs items of the hidden engineering menu, each one boot-mode command, in the\n"
@@ -84,7 +84,7 @@ const char kBootUsage[] =
     "                 the port at 19200 themselves\n"
     "  --boot-speed BPS  select-bit-rate and command-check: the new bit rate, 9600,\n"
     "                 19200 (default), 38400, 57600 or 115200\n"
-    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --debug        also show the transmit and receive lines (memory-read's data)\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
     "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
@@ -102,7 +102,7 @@ const char kBootUsage[] =
     "runs), malformed NV7UPDATE_PORTS or no such port.";
 
 QString listing(const Menu& menu) {
-    QString text = QString::fromUtf8(menu.usage) + QStringLiteral("\n\ncommands:\n");
+    QString text = usageText(menu.usage) + QStringLiteral("\n\ncommands:\n");
     for (const nv7::MenuItem& item : menu.table.items) {
         if (!item.command)
             continue;
@@ -193,7 +193,7 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
     if (parser.isSet(cpu)) {
         const auto type = cpuOption(parser.value(cpu));
         if (!type)
-            return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), menu.usage);
+            return usageError(cpuOptionError(), menu.usage);
         options.cpuType = *type;
     }
     options.debug = parser.isSet(debug);
@@ -207,17 +207,13 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
         if (parser.isSet(speed)) {
             const auto bps = bootSpeedOption(parser.value(speed));
             if (!bps)
-                return usageError(
-                    QStringLiteral("--speed must be 9600, 19200, 38400, 57600 or 115200"),
-                    menu.usage);
+                return usageError(bootSpeedOptionError(QStringLiteral("--speed")), menu.usage);
             options.speed = *bps;
         }
         if (parser.isSet(bootSpeed)) {
             const auto bps = bootSpeedOption(parser.value(bootSpeed));
             if (!bps)
-                return usageError(
-                    QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
-                    menu.usage);
+                return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), menu.usage);
             if (!anyNamed(items, {"select-bit-rate", "command-check"}))
                 return usageError(QStringLiteral("--boot-speed belongs to select-bit-rate and "
                                                  "command-check"),
@@ -314,7 +310,7 @@ int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRX
 int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
                   nv7::TFlashWrRXCont& cont) {
     const Menu menu{"", table, boot};
-    cont.FlashWrConfig.Port = request.port;
+    choosePort(cont, request.port);
     chooseBootBitRate(cont, request.bootSpeed);
     // The engineering menu's lines are written for the debug display.
     if (menu.boot)

@@ -15,7 +15,7 @@ namespace nv7cli {
 namespace {
 
 const char kFindUsage[] =
-    "usage: nv7update-cli find [--port COM<n> | --all] [--debug] [--cpu rx231|rx630|rx63t]\n"
+    "usage: nv7update-cli find [--port COM<n> | --all] [--debug] [--cpu {cpu-choices}]\n"
     "                          [--log FILE] [--capture FILE]\n"
     "Looks for the R/W as the program does at start-up and reports the port, speed,\n"
     "ROM version and model it found and whether it may be updated.\n"
@@ -24,7 +24,7 @@ const char kFindUsage[] =
     "  --all          search every present port in the port list's order, at 9600,\n"
     "                 19200, 38400 and 115200 bit/s each\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
-    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --log FILE     at the end save the log lines as the window's \"ログを保存...\" does;\n"
     "                 a save that fails makes the exit status 1\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
@@ -57,7 +57,7 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     if (!error.isEmpty())
         return usageError(error, kFindUsage);
     if (parser.isSet(help)) {
-        printLine(QString::fromUtf8(kFindUsage));
+        printLine(usageText(kFindUsage));
         return kExitOk;
     }
     FindOptions options;
@@ -72,7 +72,7 @@ std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
     if (parser.isSet(cpu)) {
         const auto type = cpuOption(parser.value(cpu));
         if (!type)
-            return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), kFindUsage);
+            return usageError(cpuOptionError(), kFindUsage);
         options.cpuType = *type;
     }
     if (parser.isSet(port)) {

@@ -54,22 +54,37 @@ LinkSession::LinkSession(bool debug, nv7::WireCapture* capture) {
     nv7::LostOutput::SetLogNote([this](const QString& text) { cont_->AddLog(text, true); });
 }
 
-void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond) {
+namespace {
+
+// As a dialog does: the console's record takes the choice, and the
+// controller's copy follows through the one point where they meet. A
+// controller without a console has no record but its own.
+template <typename Edit>
+void choose(nv7::TFlashWrRXCont& cont, nv7::SettingsPart part, Edit edit) {
     nv7::OperatorDisplay* console = cont.Owner();
-    if (!console) {
-        // no record but its own
-        cont.FlashWrConfig.BPSspeed = bitsPerSecond;
-        return;
-    }
-    console->FlashWrConfig.BPSspeed = bitsPerSecond;
-    nv7::SyncSettings(cont.FlashWrConfig, console->FlashWrConfig, nv7::SettingsPart::NewBitRate);
+    nv7::TFlashWrConfig own = cont.FlashWrConfig;
+    nv7::TFlashWrConfig& record = console ? console->FlashWrConfig : own;
+    edit(record);
+    nv7::SyncSettings(cont.FlashWrConfig, record, part);
+}
+
+}  // namespace
+
+void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond) {
+    choose(cont, nv7::SettingsPart::NewBitRate,
+           [&](nv7::TFlashWrConfig& record) { record.BPSspeed = bitsPerSecond; });
+}
+
+void choosePort(nv7::TFlashWrRXCont& cont, int portNumber) {
+    choose(cont, nv7::SettingsPart::Port,
+           [&](nv7::TFlashWrConfig& record) { record.Port = portNumber; });
 }
 
 void LinkSession::SetCpuType(int cpuType) {
-    console_.FlashWrConfig.fCPUType = cpuType;
-    // The controller's copy takes the type here; the image keeps its size,
-    // the device code and the ROM window follow.
-    cont_->SetCpuRomSize(cpuType, cont_->FlashWrConfig.fROMSize);
+    choose(*cont_, nv7::SettingsPart::CpuType,
+           [&](nv7::TFlashWrConfig& record) { record.fCPUType = cpuType; });
+    // The image keeps its size; the device code and the ROM window follow.
+    cont_->SetCpuRomSize(cont_->FlashWrConfig.fCPUType, cont_->FlashWrConfig.fROMSize);
 }
 
 LinkSession::~LinkSession() {

@@ -25,6 +25,8 @@ std::optional<QString> rowOfPort(const QStringList& rows, const QString& portNam
 // The boot-mode bit rate, as the settings dialog sets it: into the console's
 // record, which the controller's copy then follows.
 void chooseBootBitRate(nv7::TFlashWrRXCont& cont, std::int32_t bitsPerSecond);
+// The port an engineering command runs on, the same way.
+void choosePort(nv7::TFlashWrRXCont& cont, int portNumber);
 
 // The controller as the main window builds it, with a console in place of
 // the window: log and step texts to standard output, message boxes to
@@ -39,7 +41,7 @@ class LinkSession {
     ConsoleOperator& console() { return console_; }
     BreakablePump& pump() { return pump_; }
 
-    // The CPU type, as the settings dialog sets it: 5 RX231, 6 RX630, 7 RX63T.
+    // The CPU type (of link/CpuTable.h), as the settings dialog sets it.
     void SetCpuType(int cpuType);
 
     // Takes the embedded firmware, or FILE when one is given; the exit

@@ -29,7 +29,7 @@ namespace {
 
 const char kUpdateUsage[] =
     "usage: nv7update-cli update --port COM<n> [--port COM<m> ...] [--rewrite [--speed BPS]]\n"
-    "                            [--yes] [--debug] [--image FILE] [--cpu rx231|rx630|rx63t]\n"
+    "                            [--yes] [--debug] [--image FILE] [--cpu {cpu-choices}]\n"
     "                            [--boot-speed BPS] [--log FILE] [--capture FILE]\n"
     "                            [--repeat [--gone-after SECONDS]]\n"
     "                            [--power-cycle-command CMD [--power-cycle-timeout SECONDS]]\n"
@@ -44,7 +44,7 @@ const char kUpdateUsage[] =
     "  --yes          go on at the power-cycle prompt without waiting for Enter\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --image FILE   write FILE (\".HEX\" or \".MOT\") instead of the embedded firmware\n"
-    "  --cpu NAME     the R/W's microcontroller: rx231 (default), rx630 or rx63t\n"
+    "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --boot-speed BPS  boot-mode bit rate for erasing and writing: 9600, 19200\n"
     "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
@@ -167,7 +167,7 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (!error.isEmpty())
         return usageError(error, kUpdateUsage);
     if (parser.isSet(help)) {
-        printLine(QString::fromUtf8(kUpdateUsage));
+        printLine(usageText(kUpdateUsage));
         return kExitOk;
     }
     UpdateOptions options;
@@ -251,8 +251,7 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                              "every speed"),
                               kUpdateUsage);
         if (!bps)
-            return usageError(QStringLiteral("--speed must be 9600, 19200, 38400 or 115200"),
-                              kUpdateUsage);
+            return usageError(speedOptionError(QStringLiteral("--speed")), kUpdateUsage);
         options.speed = *bps;
     }
     options.yes = parser.isSet(yes);
@@ -261,15 +260,13 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (parser.isSet(cpu)) {
         const auto type = cpuOption(parser.value(cpu));
         if (!type)
-            return usageError(QStringLiteral("--cpu must be rx231, rx630 or rx63t"), kUpdateUsage);
+            return usageError(cpuOptionError(), kUpdateUsage);
         options.cpuType = *type;
     }
     if (parser.isSet(bootSpeed)) {
         const auto bps = bootSpeedOption(parser.value(bootSpeed));
         if (!bps)
-            return usageError(
-                QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"),
-                kUpdateUsage);
+            return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), kUpdateUsage);
         options.bootSpeed = *bps;
     }
     return options;

@@ -12,29 +12,18 @@
 #include <limits>
 
 #include "dialogs/DialogButtons.h"
+#include "link/CpuTable.h"
+#include "link/LinkSpeeds.h"
 
 namespace nv7 {
 
 int CpuIndexOfType(std::int32_t cpuType) {
-    switch (cpuType) {
-        case 6:
-            return 0;  // RX630
-        case 7:
-            return 1;  // RX63T
-        default:
-            return 2;  // RX231
-    }
+    return CpuOfType(cpuType).dialogIndex;
 }
 
 std::int32_t CpuTypeOfIndex(int index) {
-    switch (index) {
-        case 0:
-            return 6;
-        case 1:
-            return 7;
-        default:
-            return 5;
-    }
+    const HostCpu* cpu = FindCpuByDialogIndex(index);
+    return cpu ? cpu->type : TFlashWrConfig{}.fCPUType;
 }
 
 std::int32_t TruncatedInt32(double value) {
@@ -105,7 +94,7 @@ QWidget* TConfigDlg::BuildCpuPage() {
     CBSelCPU->setObjectName(QStringLiteral("CBSelCPU"));
     CBSelCPU->setEditable(true);
     CBSelCPU->setInsertPolicy(QComboBox::NoInsert);
-    CBSelCPU->addItems({QStringLiteral("RX630"), QStringLiteral("RX63T"), QStringLiteral("RX231")});
+    CBSelCPU->addItems(CpuDialogItems());
 
     CBRomSize = new QComboBox(page);
     CBRomSize->setObjectName(QStringLiteral("CBRomSize"));
@@ -141,7 +130,7 @@ QWidget* TConfigDlg::BuildProgramPage() {
     speedGroup->setObjectName(QStringLiteral("RGProgSpeed"));
     RGProgSpeed = new QButtonGroup(speedGroup);
     auto* speeds = new QGridLayout(speedGroup);
-    const QStringList texts = {"9600bps", "19.2kbps", "38.4kbps", "56.7kbps", "115.2kbps"};
+    const QStringList texts = BootBitRateCaptions();
     for (int i = 0; i < texts.size(); ++i) {
         auto* button = new QRadioButton(texts[i], speedGroup);
         RGProgSpeed->addButton(button, i);

@@ -33,8 +33,10 @@ struct ConfigSettings {
 };
 
 // The conversions of the dialog, one per kind of field.
-int CpuIndexOfType(std::int32_t cpuType);     // 6 → 0, 7 → 1, other → 2
-std::int32_t CpuTypeOfIndex(int index);       // 0 → 6, 1 → 7, other → 5
+// The CPU list's item of a type, and back, by the CPU table's rows; a type or
+// item without one is the default CPU's.
+int CpuIndexOfType(std::int32_t cpuType);
+std::int32_t CpuTypeOfIndex(int index);
 std::int32_t TruncatedInt32(double value);    // toward zero, held to the 32-bit range
 std::uint8_t TruncatedLowByte(double value);  // toward zero, low 8 bits
 

@@ -11,6 +11,7 @@
 #include "dialogs/ConfErr1.h"
 #include "dialogs/DialogButtons.h"
 #include "dialogs/PortCheck.h"
+#include "link/LinkSpeeds.h"
 
 namespace nv7 {
 
@@ -36,8 +37,7 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     RGComSpeed->setObjectName(QStringLiteral("RGComSpeed"));
     RGComSpeedButtons = new QButtonGroup(this);
     auto* speeds = new QVBoxLayout(RGComSpeed);
-    const QStringList speedTexts = {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"),
-                                    QStringLiteral("38.4kbps"), QStringLiteral("115.2kbps")};
+    const QStringList speedTexts = LinkSpeedCaptions();
     for (int i = 0; i < speedTexts.size(); ++i) {
         auto* button = new QRadioButton(speedTexts[i], RGComSpeed);
         RGComSpeedButtons->addButton(button, i);
@@ -126,15 +126,6 @@ void TOpenCom1Dlg::FitToEntries(int maxWidth) {
     resize(std::min(std::max(width(), sizeHint().width()), maxWidth), height());
 }
 
-QStringList TOpenCom1Dlg::EnumeratedRows() const {
-    TEnumCom ports;
-    EnumPortDevices(ports);
-    QStringList rows;
-    for (int i = 0; i < ports.Count(); ++i)
-        rows << PortRowText(ports.Port(i));
-    return rows;
-}
-
 void TOpenCom1Dlg::RefreshPortList() {
     TEnumCom ports;
     EnumPortDevices(ports);
@@ -206,7 +197,7 @@ void TOpenCom1Dlg::SetSpeedIndex(int index) {
 }
 
 void TOpenCom1Dlg::CheckPortsChanged() {
-    const QStringList rows = EnumeratedRows();
+    const QStringList rows = EnumeratedPortRows();
     if (rows != lastRows_)
         RefreshPortList();
 }

@@ -80,7 +80,6 @@ class TOpenCom1Dlg : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QStringList EnumeratedRows() const;
     void ShowPortPresence();
 
     bool* reWriteMode_ = nullptr;

@@ -13,10 +13,6 @@ namespace nv7 {
 
 namespace {
 
-// The RX231's device code, which the device selection item sends whatever
-// CPU the settings name; the awaited ACK still follows the settings.
-constexpr DeviceCodeBytes kRx231DeviceCode = {'8', 'a', '0', '2'};
-
 constexpr std::uint32_t kPortSpeedForMatching = 19200;
 constexpr std::uint32_t kMemoryReadAddress = 0xFFFA0000;
 constexpr std::uint32_t kMemoryReadLength = 256;
@@ -192,8 +188,10 @@ bool SupportDevice(MenuSession& run) {
                    QStringLiteral("サポートデバイス問い合わせ "), SupportDeviceLines);
 }
 
+// Sends the RX231's device code whatever CPU the settings name; the awaited
+// ACK still follows the settings.
 bool DeviceSelect(MenuSession& run) {
-    return Report(run.log(), run.cont().DeviceSelect(kRx231DeviceCode),
+    return Report(run.log(), run.cont().DeviceSelect(CpuOfType(kCpuTypeRx231).deviceCode),
                   QStringLiteral("デバイス選択"));
 }
 
@@ -266,8 +264,7 @@ bool DataAreaInfo(MenuSession& run) {
 
 bool SelectBitRate(MenuSession& run) {
     // The item sends the settings as they stand, whatever the CPU type.
-    const NewBitRateFields fields =
-        EncodeNewBitRate(run.cont().FlashWrConfig, NewBitRateRatios::Settings);
+    const NewBitRateFields fields = EncodeNewBitRate(run.cont().FlashWrConfig, std::nullopt);
     return Report(
         run.log(),
         run.cont().NewBitRateSelect(fields.rate, fields.frequency, fields.ratio1, fields.ratio2),

@@ -3,18 +3,11 @@
 #include <QCoreApplication>
 #include <vector>
 
+#include "link/LinkSpeeds.h"
 #include "platform/Clock.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
-
-namespace {
-
-// A new unit may come up at any of the link speeds: one probe a poll, in the
-// one-port search's order.
-constexpr std::int32_t kProbeSpeeds[] = {19200, 115200, 38400, 9600};
-
-}  // namespace
 
 QString RepeatStatusText(const RepeatCounts& counts) {
     return QCoreApplication::translate("RepeatMode", "OK %1 / NG %2").arg(counts.ok).arg(counts.ng);
@@ -89,7 +82,9 @@ RepeatMode::Departure RepeatMode::WaitUntilGone() {
 bool RepeatMode::WaitForNext() {
     front_.ShowRepeatState(counts_, true);
     std::vector<std::int32_t> speeds{speed_};
-    for (const std::int32_t speed : kProbeSpeeds) {
+    // A new unit may come up at any of the link speeds: one probe a poll, in
+    // the one-port search's order.
+    for (const std::int32_t speed : ProbeOrder(SpeedSearch::OnePort)) {
         if (speed != speed_)
             speeds.push_back(speed);
     }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "flows/ImageInUse.h"
+#include "link/CpuTable.h"
 #include "platform/Clock.h"
 #include "platform/LogFile.h"
 #include "platform/PortNames.h"
@@ -501,10 +502,7 @@ void UpdateSequence::StartRecord() {
     record_.mode = !cont_.ReWriteMode  ? UnitRecord::Mode::Normal
                    : display_.IfbFound ? UnitRecord::Mode::RewriteBoard
                                        : UnitRecord::Mode::Rewrite;
-    const std::int32_t cpu = cont_.FlashWrConfig.fCPUType;
-    record_.cpu = cpu == 6   ? QStringLiteral("RX630")
-                  : cpu == 7 ? QStringLiteral("RX63T")
-                             : QStringLiteral("RX231");
+    record_.cpu = QLatin1String(CpuOfType(cont_.FlashWrConfig.fCPUType).productName);
     record_.bootBitRate = cont_.FlashWrConfig.BPSspeed;
     // A re-write finds no firmware to ask; nothing is known of the unit then.
     if (!cont_.ReWriteMode) {

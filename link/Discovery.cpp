@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "link/FlashWrRx1.h"
+#include "link/LinkSpeeds.h"
 #include "platform/PortNames.h"
 
 namespace nv7 {
@@ -22,21 +23,9 @@ const char kRwFound[] = "Find NV7 R/W ";
 const char kIfbFound[] = "Find IFB ";
 const char kExpectedModel[] = "K505     ";
 
-// The speeds of a one-port search, then of the search over every port.
-constexpr std::int32_t kOnePortSpeeds[] = {19200, 115200, 38400, 9600};
-constexpr std::int32_t kAllPortsSpeeds[] = {9600, 19200, 38400, 115200};
-
 QString speedText(std::int32_t speed) {
-    switch (speed) {
-        case 9600:
-            return QStringLiteral(" 9600bps");
-        case 19200:
-            return QStringLiteral(" 19.2kbps");
-        case 38400:
-            return QStringLiteral(" 38.4kbps");
-        default:
-            return QStringLiteral(" 115.2kbps");
-    }
+    const LinkSpeed* row = FindLinkSpeed(speed);
+    return QLatin1Char(' ') + QLatin1String(row ? row->caption : kLinkSpeeds.back().caption);
 }
 
 }  // namespace
@@ -46,9 +35,9 @@ QString speedText(std::int32_t speed) {
 // open is done with: another speed changes nothing about a missing device
 // or one that another program holds.
 bool TFlashWrRXCont::ProbeAtSpeeds(std::uint8_t port, const QString& line,
-                                   const std::int32_t* speeds, std::size_t count,
+                                   const std::vector<std::int32_t>& speeds,
                                    bool (TFlashWrRXCont::*probe)(), bool progress) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
         if (pump_)
             pump_->processMessages();
         FlashWrConfig.BaudRate = speeds[i];
@@ -114,8 +103,7 @@ bool TFlashWrRXCont::SearchOnePort(const QString& text, bool parse, bool progres
         const QString line = QStringLiteral("Check PORT:%1").arg(*number);
         if (parse)
             AddLog(line);
-        found = ProbeAtSpeeds(*number, line, kOnePortSpeeds, std::size(kOnePortSpeeds), probe,
-                              progress);
+        found = ProbeAtSpeeds(*number, line, ProbeOrder(SpeedSearch::OnePort), probe, progress);
         if (found)
             SearchFound(foundLine);
     } catch (const std::exception&) {
@@ -150,7 +138,7 @@ bool TFlashWrRXCont::FindRwOnPorts(const QStringList& lines) {
             }
             const QString line = QStringLiteral("Check PORT:%1").arg(*number);
             AddLog(line);
-            found = ProbeAtSpeeds(*number, line, kAllPortsSpeeds, std::size(kAllPortsSpeeds),
+            found = ProbeAtSpeeds(*number, line, ProbeOrder(SpeedSearch::AllPorts),
                                   &TFlashWrRXCont::ProbeRw, true);
             if (found)
                 break;

@@ -1,13 +1,14 @@
 #include "link/FlashWrConfig.h"
 
+#include "link/CpuTable.h"
+
 namespace nv7 {
 
 namespace {
 
+// The device codes of the older CPU types, which the CPU table has no row for.
 constexpr DeviceCodeBytes kCode7n05{'7', 'n', '0', '5'};
 constexpr DeviceCodeBytes kCode7805{'7', '8', '0', '5'};
-constexpr DeviceCodeBytes kCode8a02{'8', 'a', '0', '2'};  // RX231
-constexpr DeviceCodeBytes kCode7505{'7', '5', '0', '5'};  // RX630
 
 // RomStart by ROM-size code, the index of the settings dialog's size list.
 constexpr std::uint32_t kRomStartBySize[] = {
@@ -42,36 +43,46 @@ std::uint32_t RomStartForSizeCode(std::int32_t romSizeCode) {
 }
 
 void SyncSettings(TFlashWrConfig& to, const TFlashWrConfig& from, SettingsPart part) {
-    if (part == SettingsPart::Whole) {
-        to = from;
-        return;
+    switch (part) {
+        case SettingsPart::Whole:
+            to = from;
+            break;
+        case SettingsPart::NewBitRate:
+            to.BPSspeed = from.BPSspeed;
+            to.freq = from.freq;
+            to.teibai1 = from.teibai1;
+            to.teibai2 = from.teibai2;
+            break;
+        case SettingsPart::CpuType:
+            to.fCPUType = from.fCPUType;
+            break;
+        case SettingsPart::Port:
+            to.Port = from.Port;
+            break;
     }
-    to.BPSspeed = from.BPSspeed;
-    to.freq = from.freq;
-    to.teibai1 = from.teibai1;
-    to.teibai2 = from.teibai2;
 }
 
 void SetCpuRomSize(RomWindow& window, std::int32_t cpuType, std::int32_t romSizeCode) {
     window.CrcEnd = kCrcEnd;
-    switch (cpuType) {
-        case 2:
-        case 4:
-            break;  // device code left as it was
-        case 3:
-            window.DeviceCode = kCode7805;
-            break;
-        case 5:
-            window.DeviceCode = kCode8a02;
-            break;
-        case 6:
-            window.DeviceCode = kCode7505;
-            break;
-        default:  // 0, 1, 7 and anything else
-            window.DeviceCode = kCode7n05;
-            break;
+    bool setsWindow = true;
+    if (const HostCpu* cpu = FindCpuByType(cpuType)) {
+        window.DeviceCode = cpu->deviceCode;
+    } else {
+        // The types the settings dialog no longer offers.
+        switch (cpuType) {
+            case 2:
+            case 4:
+                break;  // device code left as it was
+            case 3:
+                window.DeviceCode = kCode7805;
+                break;
+            default:  // 0, 1 and anything else
+                window.DeviceCode = kCode7n05;
+                setsWindow = false;
+                break;
+        }
     }
-    if (cpuType >= 2 && cpuType <= 7) {
+    if (setsWindow) {
         window.RomStart = RomStartForSizeCode(romSizeCode);
         window.RomEnd = 0xFFFFFFFF;
     }

@@ -396,8 +396,9 @@ class TFlashWrRXCont {
     // The search's shared steps.
     bool SearchOnePort(const QString& text, bool parse, bool progress, const QString& header,
                        bool (TFlashWrRXCont::*probe)(), const QString& foundLine);
-    bool ProbeAtSpeeds(std::uint8_t port, const QString& line, const std::int32_t* speeds,
-                       std::size_t count, bool (TFlashWrRXCont::*probe)(), bool progress);
+    bool ProbeAtSpeeds(std::uint8_t port, const QString& line,
+                       const std::vector<std::int32_t>& speeds, bool (TFlashWrRXCont::*probe)(),
+                       bool progress);
     void BeginSearch(const QString& header, bool progress);
     bool EndSearch(bool found, bool progress);
     void SearchFound(const QString& foundLine);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "link/FlashWrRx1.h"
+#include "link/LinkSpeeds.h"
 #include "link/RwFrame.h"
 #include "platform/Clock.h"
 
@@ -78,17 +79,10 @@ std::vector<std::uint8_t> eepromWriteData(std::uint8_t block, std::uint8_t addre
 }
 
 // Bits 7 and 6 of the option byte carry the R/W's host-link speed.
+// A speed without a row gets the bits of 19200, none.
 std::uint8_t speedBits(std::int32_t speed) {
-    switch (speed) {
-        case 9600:
-            return 0x40;
-        case 38400:
-            return 0x80;
-        case 115200:
-            return 0xC0;
-        default:  // 19200 and anything unknown
-            return 0x00;
-    }
+    const LinkSpeed* row = FindLinkSpeed(speed);
+    return row ? row->optionBits : 0x00;
 }
 
 }  // namespace

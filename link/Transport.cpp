@@ -69,7 +69,7 @@ TFlashWrRXCont::TFlashWrRXCont(OperatorDisplay* owner, LogMemo* memo,
       messageBox_(services.messageBox),
       accessSettings_(std::move(services.accessSettings)) {
     LinkMessage.clear();
-    FlashWrConfig = settings;
+    SyncSettings(FlashWrConfig, settings, SettingsPart::Whole);
     SetCpuRomSize(FlashWrConfig.fCPUType, FlashWrConfig.fROMSize);
     LinkReady = false;
     ReWriteMode = false;

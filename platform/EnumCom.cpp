@@ -66,4 +66,13 @@ QString PortRowText(const COMPPORT_NMAE& port) {
     return port.PortName + QLatin1Char('(') + port.DeviceDesc + QLatin1Char(')');
 }
 
+QStringList EnumeratedPortRows() {
+    TEnumCom ports;
+    EnumPortDevices(ports);
+    QStringList rows;
+    for (int i = 0; i < ports.Count(); ++i)
+        rows << PortRowText(ports.Port(i));
+    return rows;
+}
+
 }  // namespace nv7

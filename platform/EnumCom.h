@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "platform/PortNames.h"
@@ -47,5 +48,9 @@ int CompareText(const QString& a, const QString& b);
 
 // One row of the port lists: name, "(", description, ")".
 QString PortRowText(const COMPPORT_NMAE& port);
+
+// The rows of the ports present now, enumerated afresh, in the list's order:
+// what a port list compares with what it shows, to see a device come or go.
+QStringList EnumeratedPortRows();
 
 }  // namespace nv7

@@ -86,15 +86,6 @@ TStationPortsDlg::TStationPortsDlg(QWidget* parent) : QDialog(parent) {
     resize(560, 380);
 }
 
-QStringList TStationPortsDlg::EnumeratedRows() const {
-    TEnumCom ports;
-    EnumPortDevices(ports);
-    QStringList rows;
-    for (int i = 0; i < ports.Count(); ++i)
-        rows << PortRowText(ports.Port(i));
-    return rows;
-}
-
 void TStationPortsDlg::RefreshPortList() {
     TEnumCom ports;
     EnumPortDevices(ports);
@@ -206,7 +197,7 @@ void TStationPortsDlg::ShowChoice() {
 }
 
 void TStationPortsDlg::CheckPortsChanged() {
-    if (EnumeratedRows() != lastRows_)
+    if (EnumeratedPortRows() != lastRows_)
         RefreshPortList();
 }
 

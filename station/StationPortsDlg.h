@@ -58,7 +58,6 @@ class TStationPortsDlg : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    QStringList EnumeratedRows() const;
     void PortChecked(QListWidgetItem* item);
     void ShowCurrentAccess();
     void ShowChoice();

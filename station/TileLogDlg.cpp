@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/Fonts.h"
+#include "dialogs/LogFileChoice.h"
 #include "platform/LogFile.h"
 #include "platform/PortNames.h"
 
@@ -62,10 +63,7 @@ void TTileLogDlg::SetLog(const QString& portName, const QStringList& lines) {
 void TTileLogDlg::SaveBtnClick() {
     const QDateTime now = QDateTime::currentDateTime();
     const QString suggested = SuggestedLogPath(now, portName_);
-    const QString path = chooseLogFile_ ? chooseLogFile_(this, suggested)
-                                        : QFileDialog::getSaveFileName(
-                                              this, tr("ログを保存"), suggested,
-                                              tr("ログファイル (*.log);;すべてのファイル (*)"));
+    const QString path = ChooseLogFile(this, chooseLogFile_, suggested);
     if (path.isEmpty())
         return;
     LogFileHeader header;

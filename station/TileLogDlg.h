@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "dialogs/LogFileChoice.h"
+
 namespace nv7 {
 
 // One port's log of its last unit, whole and read-only, with the main
@@ -21,9 +23,7 @@ class TTileLogDlg : public QDialog {
 
     // Asks where to save, suggesting a path; empty when cancelled. Empty: the
     // file dialog. Tests answer without a dialog.
-    void SetChooseLogFile(std::function<QString(QWidget*, const QString&)> choose) {
-        chooseLogFile_ = std::move(choose);
-    }
+    void SetChooseLogFile(LogFileChooser choose) { chooseLogFile_ = std::move(choose); }
 
     QPlainTextEdit* LogMemo;
     // Where the file went, or why it was not written.
@@ -36,7 +36,7 @@ class TTileLogDlg : public QDialog {
   private:
     QString portName_;
     QStringList lines_;
-    std::function<QString(QWidget*, const QString&)> chooseLogFile_;
+    LogFileChooser chooseLogFile_;
 };
 
 }  // namespace nv7

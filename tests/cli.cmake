@@ -12,6 +12,8 @@ nv7_add_test(cli_ports_e2e_tests e2e SOURCES e2e/cli_ports_test.cpp)
 add_dependencies(cli_ports_e2e_tests nv7update-cli)
 # Saving the log and relaying the runs of several ports, without a port.
 nv7_add_test(cli_run_log_tests unit SOURCES unit/cli_run_log_test.cpp LIBS nv7cli)
+# The CPU and speed options and the usage texts made from the tables.
+nv7_add_test(cli_options_tests unit SOURCES unit/cli_options_test.cpp LIBS nv7cli)
 # maint and boot runs against the device model on the simulated clock.
 nv7_add_test(cli_menu_tests component SOURCES component/cli_menu_test.cpp LIBS nv7cli)
 nv7_add_test(cli_repeat_e2e_tests e2e SOURCES e2e/cli_repeat_test.cpp)

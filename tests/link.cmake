@@ -1,5 +1,6 @@
 nv7_add_test(link_unit_tests unit
-    SOURCES unit/link_config_test.cpp unit/link_frame_test.cpp unit/link_transport_test.cpp)
+    SOURCES unit/link_config_test.cpp unit/link_frame_test.cpp unit/link_transport_test.cpp
+            unit/link_tables_test.cpp)
 nv7_add_test(link_component_tests component
     SOURCES component/link_commands_test.cpp component/link_discovery_test.cpp
             component/link_discovery_model_test.cpp)

@@ -1650,14 +1650,6 @@ Connect the R/W, then press [Check again].</translation>
         <translation>Log - %1</translation>
     </message>
     <message>
-        <source>ログを保存</source>
-        <translation>Save Log</translation>
-    </message>
-    <message>
-        <source>ログファイル (*.log);;すべてのファイル (*)</source>
-        <translation>Log files (*.log);;All files (*)</translation>
-    </message>
-    <message>
         <source>保存しました: %1</source>
         <translation>Saved: %1</translation>
     </message>

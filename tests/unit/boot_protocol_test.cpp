@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "boot/BootProtocol.h"
@@ -129,27 +130,26 @@ TEST(NewBitRateEncoding, TheRatioChoiceOverridesTheCpuType) {
     config.teibai2 = 4;
     struct Case {
         std::int32_t cpu;
-        nv7::NewBitRateRatios ratios;
+        std::optional<nv7::FixedRatios> fixed;
         nv7::NewBitRateFields expected;
     };
     const Case cases[] = {
-        {5, nv7::NewBitRateRatios::Settings, {0x0180, 2000, 8, 4}},
-        {7, nv7::NewBitRateRatios::Rx231Fixed, {0x0180, 0, 2, 1}},
-        {5, nv7::NewBitRateRatios::Rx231Fixed, {0x0180, 0, 2, 1}},
-        {6, nv7::NewBitRateRatios::Settings, {0x0180, 2000, 8, 4}},
+        {5, std::nullopt, {0x0180, 2000, 8, 4}},
+        {7, nv7::FixedRatios{2, 1}, {0x0180, 0, 2, 1}},
+        {5, nv7::FixedRatios{3, 5}, {0x0180, 0, 3, 5}},
+        {6, std::nullopt, {0x0180, 2000, 8, 4}},
     };
     for (const Case& c : cases) {
         config.fCPUType = c.cpu;
-        const nv7::NewBitRateFields f = nv7::EncodeNewBitRate(config, c.ratios);
+        const nv7::NewBitRateFields f = nv7::EncodeNewBitRate(config, c.fixed);
         EXPECT_EQ(f.rate, c.expected.rate) << c.cpu;
         EXPECT_EQ(f.frequency, c.expected.frequency) << c.cpu;
         EXPECT_EQ(f.ratio1, c.expected.ratio1) << c.cpu;
         EXPECT_EQ(f.ratio2, c.expected.ratio2) << c.cpu;
     }
-    EXPECT_EQ(nv7::NewBitRateRatiosOf(5), nv7::NewBitRateRatios::Rx231Fixed);
-    EXPECT_EQ(nv7::NewBitRateRatiosOf(6), nv7::NewBitRateRatios::Settings);
 }
 
+// The bytes each CPU's boot program answers with, through the table.
 TEST(BootAcks, DependOnTheCpu) {
     struct Case {
         std::int32_t cpu;
@@ -162,8 +162,8 @@ TEST(BootAcks, DependOnTheCpu) {
         {7, 0x06, 0x26, {0x26, 0x16}, {0x06, 0x00}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(nv7::BootAcksFor(c.cpu).deviceSelect, c.deviceSelect) << c.cpu;
-        EXPECT_EQ(nv7::BootAcksFor(c.cpu).idCode, c.idCode) << c.cpu;
+        EXPECT_EQ(nv7::CpuOfType(c.cpu).deviceSelectAck, c.deviceSelect) << c.cpu;
+        EXPECT_EQ(nv7::CpuOfType(c.cpu).idCodeAck, c.idCode) << c.cpu;
         for (std::uint8_t s : c.acceptedStates)
             EXPECT_TRUE(nv7::TransitionAccepted(c.cpu, s));
         for (std::uint8_t s : c.refusedStates)

@@ -109,21 +109,37 @@ auto fields(const TFlashWrConfig& c) {
 
 // Where the window's record and the controller's copy meet, each part moves
 // exactly its own fields and leaves every other field of the target alone.
-TEST(FlashWrConfig, SyncSettingsMovesExactlyItsPart) {
+struct PartCase {
+    nv7::SettingsPart part;
+    void (*expect)(TFlashWrConfig& expected, const TFlashWrConfig& from);
+};
+
+class SyncSettingsPart : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(SyncSettingsPart, MovesExactlyItsFields) {
     const TFlashWrConfig from{7, 38400, 2, 1, 3, 8, 4, 12.5f, 115200, 6, 14};
-
-    TFlashWrConfig whole;
-    nv7::SyncSettings(whole, from, nv7::SettingsPart::Whole);
-    EXPECT_EQ(fields(whole), fields(from));
-
-    TFlashWrConfig bitRate;
-    nv7::SyncSettings(bitRate, from, nv7::SettingsPart::NewBitRate);
-    TFlashWrConfig expected;  // the defaults but for the new bit rate's fields
-    expected.BPSspeed = 115200;
-    expected.freq = 12.5f;
-    expected.teibai1 = 8;
-    expected.teibai2 = 4;
-    EXPECT_EQ(fields(bitRate), fields(expected));
+    TFlashWrConfig to;
+    nv7::SyncSettings(to, from, GetParam().part);
+    TFlashWrConfig expected;  // the defaults but for the part's fields
+    GetParam().expect(expected, from);
+    EXPECT_EQ(fields(to), fields(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPart, SyncSettingsPart,
+    ::testing::Values(
+        PartCase{nv7::SettingsPart::Whole,
+                 [](TFlashWrConfig& e, const TFlashWrConfig& f) { e = f; }},
+        PartCase{nv7::SettingsPart::NewBitRate,
+                 [](TFlashWrConfig& e, const TFlashWrConfig& f) {
+                     e.BPSspeed = f.BPSspeed;
+                     e.freq = f.freq;
+                     e.teibai1 = f.teibai1;
+                     e.teibai2 = f.teibai2;
+                 }},
+        PartCase{nv7::SettingsPart::CpuType,
+                 [](TFlashWrConfig& e, const TFlashWrConfig& f) { e.fCPUType = f.fCPUType; }},
+        PartCase{nv7::SettingsPart::Port,
+                 [](TFlashWrConfig& e, const TFlashWrConfig& f) { e.Port = f.Port; }}));
 
 }  // namespace
