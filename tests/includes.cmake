@@ -1,0 +1,13 @@
+# The check of the layers' include rules (cmake/CheckIncludes.cmake), on a
+# small tree that breaks them; the build runs it on the sources themselves.
+add_test(NAME include_rules_check
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+                             -DTREE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/includes
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/include_rules_test.cmake)
+set_tests_properties(include_rules_check PROPERTIES LABELS unit)
+
+# The architecture's layer table against the rules the build enforces.
+add_test(NAME include_rules_documented
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/include_rules_documented_test.cmake)
+set_tests_properties(include_rules_documented PROPERTIES LABELS unit)
