@@ -47,7 +47,7 @@ bool printInformation(const nv7::WindowOptions& options) {
 
 // What is wrong, the synopsis, and where the rest is: status 2.
 int usageError(const nv7::WindowOptions& options) {
-    const QString synopsis = nv7::WindowUsage().section(QLatin1Char('\n'), 0, 1);
+    const QString synopsis = nv7::WindowUsage().section(QLatin1Char('\n'), 0, 2);
     std::fprintf(stderr, "nv7update: %s\n%s\n(see nv7update --help)\n",
                  options.error.toLocal8Bit().constData(), synopsis.toLocal8Bit().constData());
     return 2;

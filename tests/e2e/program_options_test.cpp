@@ -107,6 +107,8 @@ TEST(ProgramOptions, WindowRefusesWhatItDoesNotKnowAndLeavesQtItsOwn) {
             EXPECT_EQ(run.err, QLatin1String(c.message) +
                                    QStringLiteral("usage: nv7update [--engineer] [--capture FILE] "
                                                   "[--lang ja|en] [Qt's options]\n"
+                                                  "       nv7update --station [--start] "
+                                                  "[--lang ja|en] [Qt's options]\n"
                                                   "       nv7update --help | --version\n"
                                                   "(see nv7update --help)\n"));
             EXPECT_EQ(run.out, QString());
