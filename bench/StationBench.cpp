@@ -40,7 +40,7 @@ const char kUsage[] =
     "  --boot-speed BPS  boot-mode bit rate (default 115200)\n"
     "With --window the station window (nv7update --station --start) supervises\n"
     "the ports instead, each port's relay /bin/kill -USR1 of its simulator: at\n"
-    "each new line of its record file the unit goes off, 2.5 s later a new one\n"
+    "each new line of its record file the unit goes off, 5 s later a new one\n"
     "on; after the K-th of every port the window gets SIGTERM. It runs on the\n"
     "display in DISPLAY, else on an Xvfb of its own, else offscreen; the workers\n"
     "use the window's bit rate. Also prints the window's CPU use and the peak\n"
@@ -219,9 +219,10 @@ void printWindowStation(const QString& name, const WindowStationFigures& figures
               .arg(fixed(figures.windowCpuSeconds, 2),
                    fixed(100.0 * figures.windowCpuSeconds / figures.wallSeconds, 2),
                    fixed(figures.windowPeakMB, 1)));
-    print(QStringLiteral("  its workers: %1 started, peak memory up to %2 MB (goal < 20 MB)")
+    print(QStringLiteral("  its workers: %1 started, peak memory up to %2 MB (goal < 20 MB); "
+                         "ended %3 s after the window's SIGTERM")
               .arg(figures.workers)
-              .arg(fixed(figures.workerPeakMB, 1)));
+              .arg(fixed(figures.workerPeakMB, 1), fixed(figures.workersEndSeconds, 1)));
 }
 
 bool allUnitsOk(bool clean, int ok, int ng, int ports, int units) {

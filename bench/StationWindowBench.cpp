@@ -21,15 +21,18 @@
 #include "bench/BenchSupport.h"
 #include "bench/ProcessFigures.h"
 #include "flows/StationSettings.h"
+#include "platform/Signals.h"
 
 namespace nv7bench {
 
 namespace {
 
 constexpr int kPollMs = 250;
-// Workers probe once a second and take a unit for gone after a second of
-// silence: 2.5 s off the line is a swap they see.
-constexpr int kSwapOnAfterMs = 2500;
+// After its record a worker waits a second, then probes the unit once a
+// second, each probe waiting up to a second for the answer; it takes the unit
+// for gone at the second silent probe, about 4 s after the record. A new
+// unit that comes sooner answers that probe and passes for the old one.
+constexpr int kSwapOnAfterMs = 5000;
 constexpr int kSampleEveryPolls = 4;  // the workers' memory once a second
 constexpr int kWorkersEndMs = 15000;
 
@@ -85,6 +88,7 @@ StationDisplay::StationDisplay(bool offscreen) {
     if (!program.isEmpty()) {
         // -displayfd: Xvfb takes the first free display and tells which.
         xvfb_.setStandardErrorFile(QProcess::nullDevice());
+        nv7::EndWithThisProcess(xvfb_);
         xvfb_.start(program,
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
@@ -177,6 +181,7 @@ WindowStationFigures runWindowStation(const StationDisplay& display, const QStri
     window.setStandardInputFile(QProcess::nullDevice());
     window.setProcessChannelMode(QProcess::MergedChannels);
     window.setStandardOutputFile(log);
+    nv7::EndWithThisProcess(window);
 
     qint64 windowPid = 0;
     QMap<qint64, qint64> workerPeaks;  // KiB by pid
@@ -257,6 +262,7 @@ WindowStationFigures runWindowStation(const StationDisplay& display, const QStri
     // SIGTERM ends the window at once; its workers get SIGTERM when it has
     // gone (PR_SET_PDEATHSIG) and end between units, which all of them are.
     const QList<qint64> workers = childrenOf(windowPid);
+    const SteadyClock::time_point stopped = SteadyClock::now();
     signalProcess(windowPid, SIGTERM);
     if (!window.waitForFinished(10000)) {
         window.kill();
@@ -273,6 +279,7 @@ WindowStationFigures runWindowStation(const StationDisplay& display, const QStri
         if (!left.isEmpty())
             QThread::msleep(100);
     }
+    figures.workersEndSeconds = secondsBetween(stopped, SteadyClock::now());
     for (const qint64 pid : left) {
         printError(QStringLiteral("nv7bench: worker %1 outlived the window").arg(pid));
         signalProcess(pid, SIGKILL);

@@ -36,6 +36,7 @@ struct WindowStationFigures {
     QString bootSpeed;        // as the workers were started
     int ok = 0;
     int ng = 0;
+    double workersEndSeconds = 0;  // from the window's SIGTERM until its last worker had ended
     bool clean = true;  // every port came to its K units, and every worker ended with the window
 };
 
