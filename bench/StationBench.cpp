@@ -31,10 +31,10 @@ const char kUsage[] =
     "nv7sim --pace of its own, for K units each, with a power-cycle command that\n"
     "signals its simulator (SIGUSR1): after each result the simulator\n"
     "takes the R/W off the line (SIGHUP) and, once the tool waits for the next,\n"
-    "puts a new unit on; after the K-th result the tool gets SIGINT. Then the\n"
-    "same with one port. Prints the time per unit, the units per hour, the ratio\n"
-    "of a round of N to a round of one, and the CPU use of the tools (not of\n"
-    "the simulators) in % of one core.\n"
+    "puts a new unit on; after the K-th result the tool gets SIGINT. One port\n"
+    "runs alone first (with --ports 1 only that). Prints the time per unit, the\n"
+    "units per hour, the ratio of a round of N to a round of one, and the CPU\n"
+    "use of the tools (not of the simulators) in % of one core.\n"
     "  --ports N         ports at once (default 8)\n"
     "  --units K         units per port (default 3)\n"
     "  --boot-speed BPS  boot-mode bit rate (default 115200)\n"
@@ -46,8 +46,7 @@ const char kUsage[] =
     "use the window's bit rate. Also prints the window's CPU use and the peak\n"
     "memory (VmHWM) of the window and of its workers.\n"
     "  --window          the station window as the supervisor (at most 8 ports)\n"
-    "  --offscreen       the window on Qt's offscreen platform, even with a display\n"
-    "With --ports 1 the station runs once.";
+    "  --offscreen       the window on Qt's offscreen platform, even with a display";
 
 struct StationOptions {
     int ports = 8;

@@ -129,6 +129,11 @@ WindowStationFigures runWindowStation(const StationDisplay& display, const QStri
                                       int portCount, int units) {
     WindowStationFigures figures;
     QTemporaryDir dir;
+    if (!dir.isValid()) {
+        printError(QStringLiteral("nv7bench: no temporary folder: ") + dir.errorString());
+        figures.clean = false;
+        return figures;
+    }
     const QString configHome = dir.filePath(QStringLiteral("config"));
     const QString records = dir.filePath(QStringLiteral("records.csv"));
     const QString log = dir.filePath(QStringLiteral("window.log"));
