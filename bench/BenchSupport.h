@@ -40,6 +40,7 @@ class SimProcess {
     SimProcess(const QString& program, const QStringList& arguments, QString& problem);
     ~SimProcess();
     QString link() const { return link_; }
+    qint64 processId() const { return process_.processId(); }
     // Asks the simulator for its device time so far (SIGUSR2); nothing when
     // no answer came within a few seconds.
     std::optional<DeviceSeconds> deviceTime();

@@ -17,6 +17,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/Benches.h"
+#include "bench/ProcessFigures.h"
+#include "bench/StationWindowBench.h"
 
 namespace nv7bench {
 
@@ -24,23 +26,35 @@ namespace {
 
 const char kUsage[] =
     "usage: nv7bench station [--ports N] [--units K] [--boot-speed BPS] [--access FILE]\n"
+    "       nv7bench station --window [--offscreen] [--ports N] [--units K] [--access FILE]\n"
     "Runs nv7update-cli update --repeat on N ports at once, each against an\n"
     "nv7sim --pace of its own, for K units each, with a power-cycle command that\n"
     "signals its simulator (SIGUSR1): after each result the simulator\n"
     "takes the R/W off the line (SIGHUP) and, once the tool waits for the next,\n"
-    "puts a new unit on; after the K-th result the tool gets SIGINT. Then the\n"
-    "same with one port. Prints the time per unit, the units per hour, the ratio\n"
-    "of a round of N to a round of one, and the CPU use of the tools (not of\n"
-    "the simulators) in % of one core.\n"
+    "puts a new unit on; after the K-th result the tool gets SIGINT. One port\n"
+    "runs alone first (with --ports 1 only that). Prints the time per unit, the\n"
+    "units per hour, the ratio of a round of N to a round of one, and the CPU\n"
+    "use of the tools (not of the simulators) in % of one core.\n"
     "  --ports N         ports at once (default 8)\n"
     "  --units K         units per port (default 3)\n"
-    "  --boot-speed BPS  boot-mode bit rate (default 115200)";
+    "  --boot-speed BPS  boot-mode bit rate (default 115200)\n"
+    "With --window the station window (nv7update --station --start) supervises\n"
+    "the ports instead, each port's relay /bin/kill -USR1 of its simulator: at\n"
+    "each new line of its record file the unit goes off, 5 s later a new one\n"
+    "on; after the K-th of every port the window gets SIGTERM. It runs on the\n"
+    "display in DISPLAY, else on an Xvfb of its own, else offscreen; the workers\n"
+    "use the window's bit rate. Also prints the window's CPU use and the peak\n"
+    "memory (VmHWM) of the window and of its workers.\n"
+    "  --window          the station window as the supervisor (at most 8 ports)\n"
+    "  --offscreen       the window on Qt's offscreen platform, even with a display";
 
 struct StationOptions {
     int ports = 8;
     int units = 3;
     QString bootSpeed = QStringLiteral("115200");
     QString access = QStringLiteral(NV7_SOURCE_DIR "/config/access.ini.example");
+    bool window = false;
+    bool offscreen = false;
 };
 
 struct StationFigures {
@@ -50,18 +64,6 @@ struct StationFigures {
     int ng = 0;
     bool clean = true;  // every tool ended by its SIGINT with the exit status of its counts
 };
-
-// The CPU time the kernel has accounted to a running process (times(2)).
-double cpuSecondsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
-}
 
 // One port of the station: its simulator, its tool, and the operator's part.
 struct Port {
@@ -195,6 +197,56 @@ void printStation(const QString& name, const StationFigures& figures, int ports,
                    fixed(100.0 * figures.toolCpuSeconds / figures.wallSeconds, 2)));
 }
 
+// The station window holds eight ports at most.
+constexpr int kMostWindowPorts = 8;
+
+void printWindowStation(const QString& name, const WindowStationFigures& figures, int ports,
+                        int units) {
+    const double round = figures.wallSeconds / units;
+    print(QStringLiteral("%1: %2 units (OK %3 / NG %4) in %5 s: %6 s a round, %7 s a unit, "
+                         "%8 units per hour, the workers at %9 bit/s")
+              .arg(name)
+              .arg(ports * units)
+              .arg(figures.ok)
+              .arg(figures.ng)
+              .arg(fixed(figures.wallSeconds, 1), fixed(round, 1),
+                   fixed(figures.wallSeconds / (ports * units), 1),
+                   fixed(ports * units * 3600.0 / figures.wallSeconds, 0),
+                   figures.bootSpeed.isEmpty() ? QStringLiteral("?") : figures.bootSpeed));
+    print(QStringLiteral("  the window: %1 s CPU, %2 % of one core (goal < 5 %); "
+                         "peak memory %3 MB (goal < 120 MB)")
+              .arg(fixed(figures.windowCpuSeconds, 2),
+                   fixed(100.0 * figures.windowCpuSeconds / figures.wallSeconds, 2),
+                   fixed(figures.windowPeakMB, 1)));
+    print(QStringLiteral("  its workers: %1 started, peak memory up to %2 MB (goal < 20 MB); "
+                         "ended %3 s after the window's SIGTERM")
+              .arg(figures.workers)
+              .arg(fixed(figures.workerPeakMB, 1), fixed(figures.workersEndSeconds, 1)));
+}
+
+bool allUnitsOk(bool clean, int ok, int ng, int ports, int units) {
+    return clean && ng == 0 && ok == ports * units;
+}
+
+int runWindowBench(const StationOptions& options) {
+    const StationDisplay display(options.offscreen);
+    print(QStringLiteral("the station window on %1").arg(display.description()));
+    const WindowStationFigures one = runWindowStation(display, options.access, 1, options.units);
+    printWindowStation(QStringLiteral("window, 1 port"), one, 1, options.units);
+    bool good = allUnitsOk(one.clean, one.ok, one.ng, 1, options.units);
+    if (options.ports > 1) {
+        const WindowStationFigures many =
+            runWindowStation(display, options.access, options.ports, options.units);
+        printWindowStation(QStringLiteral("window, %1 ports").arg(options.ports), many,
+                           options.ports, options.units);
+        print(QStringLiteral("a round of %1 ports against a round of one: %2 (goal <= 1.05)")
+                  .arg(options.ports)
+                  .arg(fixed(many.wallSeconds / one.wallSeconds, 3)));
+        good = good && allUnitsOk(many.clean, many.ok, many.ng, options.ports, options.units);
+    }
+    return good ? 0 : 1;
+}
+
 }  // namespace
 
 int runStationBench(const QStringList& arguments) {
@@ -211,6 +263,10 @@ int runStationBench(const QStringList& arguments) {
             options.bootSpeed = arguments[++i];
         else if (argument == QLatin1String("--access") && hasValue)
             options.access = arguments[++i];
+        else if (argument == QLatin1String("--window"))
+            options.window = true;
+        else if (argument == QLatin1String("--offscreen"))
+            options.offscreen = true;
         else {
             printError(QString::fromUtf8(kUsage));
             return 2;
@@ -220,15 +276,24 @@ int runStationBench(const QStringList& arguments) {
             return 2;
         }
     }
+    if (options.window && options.ports > kMostWindowPorts) {
+        printError(QString::fromUtf8(kUsage));
+        return 2;
+    }
+    if (options.window)
+        return runWindowBench(options);
     const StationFigures one = runStation(options, 1);
     printStation(QStringLiteral("1 port"), one, 1, options.units);
-    const StationFigures many = runStation(options, options.ports);
-    printStation(QStringLiteral("%1 ports").arg(options.ports), many, options.ports, options.units);
-    print(QStringLiteral("a round of %1 ports against a round of one: %2")
-              .arg(options.ports)
-              .arg(fixed(many.wallSeconds / one.wallSeconds, 3)));
-    const bool good = one.clean && many.clean && one.ng == 0 && many.ng == 0 &&
-                      one.ok == options.units && many.ok == options.ports * options.units;
+    bool good = allUnitsOk(one.clean, one.ok, one.ng, 1, options.units);
+    if (options.ports > 1) {
+        const StationFigures many = runStation(options, options.ports);
+        printStation(QStringLiteral("%1 ports").arg(options.ports), many, options.ports,
+                     options.units);
+        print(QStringLiteral("a round of %1 ports against a round of one: %2")
+                  .arg(options.ports)
+                  .arg(fixed(many.wallSeconds / one.wallSeconds, 3)));
+        good = good && allUnitsOk(many.clean, many.ok, many.ng, options.ports, options.units);
+    }
     return good ? 0 : 1;
 }
 
