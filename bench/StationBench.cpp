@@ -182,18 +182,24 @@ StationFigures runStation(const StationOptions& options, int portCount) {
     return figures;
 }
 
+// "NAME: N units (OK n / NG m) in W s: R s a round, U s a unit, H units per hour".
+QString roundText(const QString& name, double wallSeconds, int ok, int ng, int ports, int units) {
+    return QStringLiteral(
+               "%1: %2 units (OK %3 / NG %4) in %5 s: %6 s a round, %7 s a unit, "
+               "%8 units per hour")
+        .arg(name)
+        .arg(ports * units)
+        .arg(ok)
+        .arg(ng)
+        .arg(fixed(wallSeconds, 1), fixed(wallSeconds / units, 1),
+             fixed(wallSeconds / (ports * units), 1),
+             fixed(ports * units * 3600.0 / wallSeconds, 0));
+}
+
 void printStation(const QString& name, const StationFigures& figures, int ports, int units) {
-    const double round = figures.wallSeconds / units;
-    print(QStringLiteral("%1: %2 units (OK %3 / NG %4) in %5 s: %6 s a round, %7 s a unit, "
-                         "%8 units per hour; the tools %9 s CPU, %10 % of one core")
-              .arg(name)
-              .arg(ports * units)
-              .arg(figures.ok)
-              .arg(figures.ng)
-              .arg(fixed(figures.wallSeconds, 1), fixed(round, 1),
-                   fixed(figures.wallSeconds / (ports * units), 1),
-                   fixed(ports * units * 3600.0 / figures.wallSeconds, 0),
-                   fixed(figures.toolCpuSeconds, 2),
+    print(roundText(name, figures.wallSeconds, figures.ok, figures.ng, ports, units) +
+          QStringLiteral("; the tools %1 s CPU, %2 % of one core")
+              .arg(fixed(figures.toolCpuSeconds, 2),
                    fixed(100.0 * figures.toolCpuSeconds / figures.wallSeconds, 2)));
 }
 
@@ -202,17 +208,9 @@ constexpr int kMostWindowPorts = 8;
 
 void printWindowStation(const QString& name, const WindowStationFigures& figures, int ports,
                         int units) {
-    const double round = figures.wallSeconds / units;
-    print(QStringLiteral("%1: %2 units (OK %3 / NG %4) in %5 s: %6 s a round, %7 s a unit, "
-                         "%8 units per hour, the workers at %9 bit/s")
-              .arg(name)
-              .arg(ports * units)
-              .arg(figures.ok)
-              .arg(figures.ng)
-              .arg(fixed(figures.wallSeconds, 1), fixed(round, 1),
-                   fixed(figures.wallSeconds / (ports * units), 1),
-                   fixed(ports * units * 3600.0 / figures.wallSeconds, 0),
-                   figures.bootSpeed.isEmpty() ? QStringLiteral("?") : figures.bootSpeed));
+    print(roundText(name, figures.wallSeconds, figures.ok, figures.ng, ports, units) +
+          QStringLiteral(", the workers at %1 bit/s")
+              .arg(figures.bootSpeed.isEmpty() ? QStringLiteral("?") : figures.bootSpeed));
     print(QStringLiteral("  the window: %1 s CPU, %2 % of one core (goal < 5 %); "
                          "peak memory %3 MB (goal < 120 MB)")
               .arg(fixed(figures.windowCpuSeconds, 2),
