@@ -25,6 +25,19 @@ bool rowLess(const QString& a, const QString& b) {
 
 }  // namespace
 
+NoPortRow MakeNoPortRow(QWidget* parent) {
+    NoPortRow row;
+    row.label = new QLabel(
+        TOpenCom1Dlg::tr(
+            "シリアルポートが見つかりません。\nR/Wを接続してから［再確認］を押してください。"),
+        parent);
+    row.label->setObjectName(QStringLiteral("NoPortLabel"));
+    row.label->setWordWrap(true);
+    row.retry = new QPushButton(TOpenCom1Dlg::tr("再確認"), parent);
+    row.retry->setObjectName(QStringLiteral("RetryBtn"));
+    return row;
+}
+
 TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("OpenCom1Dlg"));
     setWindowTitle(tr("ダイアログ"));
@@ -72,13 +85,9 @@ TOpenCom1Dlg::TOpenCom1Dlg(QWidget* parent) : QDialog(parent) {
     StaticText1 = new QLabel(tr("書込スピード"), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
 
-    NoPortLabel = new QLabel(
-        tr("シリアルポートが見つかりません。\nR/Wを接続してから［再確認］を押してください。"),
-        this);
-    NoPortLabel->setObjectName(QStringLiteral("NoPortLabel"));
-    NoPortLabel->setWordWrap(true);
-    RetryBtn = new QPushButton(tr("再確認"), this);
-    RetryBtn->setObjectName(QStringLiteral("RetryBtn"));
+    const NoPortRow noPort = MakeNoPortRow(this);
+    NoPortLabel = noPort.label;
+    RetryBtn = noPort.retry;
     connect(RetryBtn, &QPushButton::clicked, this, &TOpenCom1Dlg::RefreshPortList);
 
     auto* left = new QVBoxLayout;

@@ -15,6 +15,14 @@
 
 namespace nv7 {
 
+// What a port list shows when no serial port is present: the line that
+// says so and its 再確認 button, named as the tests find them.
+struct NoPortRow {
+    QLabel* label;
+    QPushButton* retry;
+};
+NoPortRow MakeNoPortRow(QWidget* parent);
+
 // The port-open dialog: the present serial devices, "Auto Check" to try
 // them all, the entry to the re-write setting, and a hidden write-speed box.
 // Its caller fills it before showing and reads it afterwards.

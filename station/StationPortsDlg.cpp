@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/OpenCom1.h"
 #include "dialogs/PortCheck.h"
 #include "platform/PortNames.h"
 
@@ -47,13 +48,9 @@ TStationPortsDlg::TStationPortsDlg(QWidget* parent) : QDialog(parent) {
     AccessLabel->setWordWrap(true);
     setTextColour(AccessLabel, QColor(0x80, 0, 0));
 
-    NoPortLabel = new QLabel(
-        tr("シリアルポートが見つかりません。\nR/Wを接続してから［再確認］を押してください。"),
-        this);
-    NoPortLabel->setObjectName(QStringLiteral("NoPortLabel"));
-    NoPortLabel->setWordWrap(true);
-    RetryBtn = new QPushButton(tr("再確認"), this);
-    RetryBtn->setObjectName(QStringLiteral("RetryBtn"));
+    const NoPortRow noPort = MakeNoPortRow(this);
+    NoPortLabel = noPort.label;
+    RetryBtn = noPort.retry;
     connect(RetryBtn, &QPushButton::clicked, this, &TStationPortsDlg::RefreshPortList);
     CheckBtn = new QPushButton(tr("ポートの確認..."), this);
     CheckBtn->setObjectName(QStringLiteral("CheckBtn"));

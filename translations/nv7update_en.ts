@@ -1605,16 +1605,6 @@ New: %2</translation>
         <translation>Choose the ports the R/Ws are connected to (up to %1)</translation>
     </message>
     <message>
-        <source>シリアルポートが見つかりません。
-R/Wを接続してから［再確認］を押してください。</source>
-        <translation>No serial port was found.
-Connect the R/W, then press [Check again].</translation>
-    </message>
-    <message>
-        <source>再確認</source>
-        <translation>Check again</translation>
-    </message>
-    <message>
         <source>ポートの確認...</source>
         <translation>Check ports...</translation>
     </message>
