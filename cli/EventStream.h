@@ -10,7 +10,7 @@ namespace nv7cli {
 
 // The progress stream of `update --progress-json`: standard output carries
 // one JSON object a line and nothing else, for a supervisor (the station
-// window) or a line controller. Every object has "event"; README lists them.
+// window) or a line controller. Every object has "event"; docs/station.md lists them.
 namespace EventStream {
 
 // The version of the stream's format, in the "hello" event.

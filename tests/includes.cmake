@@ -11,3 +11,9 @@ add_test(NAME include_rules_documented
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/include_rules_documented_test.cmake)
 set_tests_properties(include_rules_documented PROPERTIES LABELS unit)
+
+# The manuals' links between each other, after sections move between them.
+add_test(NAME doc_links
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/unit/doc_links_test.cmake)
+set_tests_properties(doc_links PROPERTIES LABELS unit)

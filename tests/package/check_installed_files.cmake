@@ -14,6 +14,15 @@ set(expected_files
     lib/udev/rules.d/61-nv7update.rules
     share/applications/nv7update.desktop
     share/doc/nv7update/README.md
+    share/doc/nv7update/docs/architecture.md
+    share/doc/nv7update/docs/benchmarks.md
+    share/doc/nv7update/docs/command-line.md
+    share/doc/nv7update/docs/development.md
+    share/doc/nv7update/docs/engineer.md
+    share/doc/nv7update/docs/fault-matrix.md
+    share/doc/nv7update/docs/installing.md
+    share/doc/nv7update/docs/operator.md
+    share/doc/nv7update/docs/station.md
     share/doc/nv7update/changelog.gz
     share/doc/nv7update/copyright
     share/doc/nv7update/examples/access.ini.example

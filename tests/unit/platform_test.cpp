@@ -364,10 +364,10 @@ TEST(AccessSettings, TheShippedExampleIsValid) {
     EXPECT_TRUE(s.complete()) << s.problem.toStdString();
 }
 
-// The README shows the file with a comment after every value; what it shows
-// must work when copied.
-TEST(AccessSettings, TheReadmeSnippetIsValid) {
-    QFile readme(QStringLiteral(NV7_SOURCE_DIR "/README.md"));
+// The installation manual shows the file with a comment after every value;
+// what it shows must work when copied.
+TEST(AccessSettings, TheManualSnippetIsValid) {
+    QFile readme(QStringLiteral(NV7_SOURCE_DIR "/docs/installing.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QByteArray text = readme.readAll();
     const int start = text.indexOf("```ini\n");
@@ -375,7 +375,7 @@ TEST(AccessSettings, TheReadmeSnippetIsValid) {
     const int end = text.indexOf("```", start + 7);
     ASSERT_GT(end, start);
     const auto s =
-        nv7::parseAccessSettings(text.mid(start + 7, end - start - 7), QStringLiteral("README.md"));
+        nv7::parseAccessSettings(text.mid(start + 7, end - start - 7), QStringLiteral("installing.md"));
     EXPECT_TRUE(s.complete()) << s.problem.toStdString();
 }
 
