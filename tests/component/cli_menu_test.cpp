@@ -137,6 +137,7 @@ TEST(CliMenuResults, TheExitStatusIsTheStepsResultWhateverItsLog) {
          {"MnNgSayingOk", "b", nullptr, false, "ng-saying-ok", "", "", ngSayingOk},
          {"MnNgSayingNothing", "c", nullptr, false, "ng-saying-nothing", "", "", ngSayingNothing}},
         true,
+        true,
     };
     const ResultCase cases[] = {{"ok-saying-ng", 0}, {"ng-saying-ok", 1}, {"ng-saying-nothing", 1}};
     nv7test::SimulatedRw rw(nv7test::RwSetup{});
@@ -144,7 +145,7 @@ TEST(CliMenuResults, TheExitStatusIsTheStepsResultWhateverItsLog) {
         nv7cli::MenuRequest request;
         request.port = 1;
         request.commands = QStringList{QString::fromUtf8(c.command)};
-        EXPECT_EQ(nv7cli::runTableItems(table, true, request, *rw.cont), c.status) << c.command;
+        EXPECT_EQ(nv7cli::runTableItems(table, request, *rw.cont), c.status) << c.command;
         rw.cont->ClosePort();
     }
 }
