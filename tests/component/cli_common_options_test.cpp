@@ -91,7 +91,7 @@ class CliCommonOptions : public ::testing::Test {
         const QStringList lines = result.err.split(QLatin1Char('\n'));
         EXPECT_EQ(result.status, 2) << what;
         ASSERT_GE(lines.size(), 2) << what << ": " << result.err.toStdString();
-        EXPECT_EQ(lines[0], QStringLiteral("nv7update-cli: ") + QString::fromUtf8(error)) << what;
+        EXPECT_EQ(lines[0].toStdString(), std::string("nv7update-cli: ") + error) << what;
         EXPECT_TRUE(lines[1].startsWith(
             QStringLiteral("usage: nv7update-cli %1 ").arg(QLatin1String(command.name))))
             << what << ": " << lines[1].toStdString();
