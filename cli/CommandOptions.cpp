@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <algorithm>
+#include <utility>
 
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
@@ -168,6 +170,147 @@ std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString*
 int usageError(const QString& error, const char* usage) {
     printError(QStringLiteral("nv7update-cli: ") + error + QLatin1Char('\n') + usageText(usage));
     return kExitUsageError;
+}
+
+namespace {
+
+struct CommonOptionRow {
+    CommonOption option;
+    const char* name;
+    const char* valueName;  // null: a switch
+};
+
+constexpr CommonOptionRow kCommonOptionRows[] = {
+    {CommonOption::Port, "port", "COM<n>"},     {CommonOption::Cpu, "cpu", "NAME"},
+    {CommonOption::Debug, "debug", nullptr},    {CommonOption::Log, "log", "FILE"},
+    {CommonOption::Capture, "capture", "FILE"}, {CommonOption::BootSpeed, "boot-speed", "BPS"},
+};
+
+const CommonOptionRow& rowOf(CommonOption option) {
+    return *std::find_if(std::begin(kCommonOptionRows), std::end(kCommonOptionRows),
+                         [&](const CommonOptionRow& row) { return row.option == option; });
+}
+
+QString nameOf(CommonOption option) {
+    return QLatin1String(rowOf(option).name);
+}
+
+const QCommandLineOption& helpOption() {
+    static const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    return help;
+}
+
+}  // namespace
+
+CommonOptions::CommonOptions(const char* usage, PortUse portUse, std::vector<CommonOption> taken)
+    : usage_(usage), portUse_(portUse), taken_(std::move(taken)) {}
+
+QCommandLineOption CommonOptions::option(CommonOption option) {
+    const CommonOptionRow& row = rowOf(option);
+    if (!row.valueName)
+        return QCommandLineOption(QLatin1String(row.name), QString());
+    return QCommandLineOption(QLatin1String(row.name), QString(), QLatin1String(row.valueName));
+}
+
+std::optional<int> CommonOptions::parse(QCommandLineParser& parser, const QString& command,
+                                        const QStringList& arguments, bool positionals) const {
+    parser.addOption(helpOption());
+    for (const CommonOption taken : taken_)
+        parser.addOption(option(taken));
+    QStringList repeatable;
+    if (portUse_ == PortUse::Several)
+        repeatable << nameOf(CommonOption::Port);
+    const QString error = parseOptions(parser, command, arguments, repeatable, positionals);
+    if (error.isEmpty())
+        return std::nullopt;
+    return usageError(error, usage_);
+}
+
+bool CommonOptions::helpWanted(const QCommandLineParser& parser) const {
+    return parser.isSet(helpOption());
+}
+
+bool CommonOptions::printedHelp(const QCommandLineParser& parser) const {
+    if (!helpWanted(parser))
+        return false;
+    printLine(usageText(usage_));
+    return true;
+}
+
+bool CommonOptions::given(const QCommandLineParser& parser, CommonOption option) const {
+    return std::find(taken_.begin(), taken_.end(), option) != taken_.end() &&
+           parser.isSet(nameOf(option));
+}
+
+std::optional<int> CommonOptions::check(const QCommandLineParser& parser,
+                                        std::initializer_list<CommonOption> which,
+                                        CommonValues& values) const {
+    for (const CommonOption option : which) {
+        Q_ASSERT(std::find(taken_.begin(), taken_.end(), option) != taken_.end());
+        const QString error = checkOne(parser, option, values);
+        if (!error.isEmpty())
+            return usageError(error, usage_);
+    }
+    return std::nullopt;
+}
+
+QString CommonOptions::checkOne(const QCommandLineParser& parser, CommonOption option,
+                                CommonValues& values) const {
+    const QString name = nameOf(option);
+    const QString value = parser.value(name);
+    switch (option) {
+        case CommonOption::Port: {
+            const QString required = QStringLiteral("--port COM<n> is required (n from 1 to 255)");
+            if (portUse_ == PortUse::Optional) {
+                if (!parser.isSet(name))
+                    return QString();
+                if (const auto number = portNumberOption(value))
+                    values.ports = {*number};
+                else
+                    return QStringLiteral("--port takes COM<n>, n from 1 to 255");
+            } else {
+                // Only a command that takes several gets more than one value here.
+                for (const QString& given : parser.values(name)) {
+                    const auto number = portNumberOption(given);
+                    if (!number)
+                        return required;
+                    if (values.ports.contains(*number))
+                        return QStringLiteral("--port %1 is given more than once").arg(given);
+                    values.ports << *number;
+                }
+                if (values.ports.isEmpty())
+                    return required;
+            }
+            values.port = values.ports.first();
+            return QString();
+        }
+        case CommonOption::Cpu:
+            if (parser.isSet(name)) {
+                const auto type = cpuOption(value);
+                if (!type)
+                    return cpuOptionError();
+                values.cpuType = *type;
+            }
+            return QString();
+        case CommonOption::Debug:
+            values.debug = parser.isSet(name);
+            return QString();
+        case CommonOption::Log:
+        case CommonOption::Capture:
+            if (parser.isSet(name) && value.isEmpty())
+                return QStringLiteral("--%1 needs a file name").arg(name);
+            (option == CommonOption::Log ? values.log : values.capture) = value;
+            return QString();
+        case CommonOption::BootSpeed:
+            if (parser.isSet(name)) {
+                const auto bps = bootSpeedOption(value);
+                if (!bps)
+                    return bootSpeedOptionError(QStringLiteral("--boot-speed"));
+                values.bootSpeed = *bps;
+            }
+            return QString();
+    }
+    return QString();
 }
 
 }  // namespace nv7cli

@@ -3,10 +3,14 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "flows/Language.h"
+#include "link/FlashWrConfig.h"
 #include "platform/WireCapture.h"
 
 namespace nv7cli {
@@ -68,5 +72,62 @@ std::optional<nv7::Language> takeLanguageOption(QStringList& arguments, QString*
 
 // Prints the error and the usage to standard error; the usage exit status.
 int usageError(const QString& error, const char* usage);
+
+// The options the commands that talk to an R/W share. Each is declared here
+// once and checked with one text whichever command takes it.
+enum class CommonOption { Port, Cpu, Debug, Log, Capture, BootSpeed };
+
+// How a command takes --port.
+enum class PortUse {
+    Required,  // exactly one
+    Several,   // one or more, each port once
+    Optional,  // at most one; without it the command chooses
+};
+
+// The common options as checked; what a command was not given keeps the
+// controller's defaults.
+struct CommonValues {
+    QList<int> ports;  // port numbers, in the order given
+    int port = 0;      // the first of them; 0 when none was given
+    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
+    std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
+    bool debug = false;
+    QString log;
+    QString capture;
+};
+
+// The common options one command takes, with -h/--help, which every command
+// takes. A command adds its own options to the parser and leaves these here.
+class CommonOptions {
+  public:
+    CommonOptions(const char* usage, PortUse portUse, std::vector<CommonOption> taken);
+
+    // Adds -h/--help and the options taken to parser and parses arguments
+    // (parseOptions; --port repeats when several are taken). After an error
+    // its text and the usage are on standard error: the usage exit status.
+    std::optional<int> parse(QCommandLineParser& parser, const QString& command,
+                             const QStringList& arguments, bool positionals = false) const;
+    // With -h or --help the usage is printed: true.
+    bool printedHelp(const QCommandLineParser& parser) const;
+    bool helpWanted(const QCommandLineParser& parser) const;
+    bool given(const QCommandLineParser& parser, CommonOption option) const;
+    static QCommandLineOption option(CommonOption option);
+
+    // Checks these options, in this order, into values: the commands check
+    // their own options between them. The usage exit status after the
+    // first bad one's error (and the usage) on standard error.
+    std::optional<int> check(const QCommandLineParser& parser,
+                             std::initializer_list<CommonOption> which, CommonValues& values) const;
+
+    const char* usage() const { return usage_; }
+
+  private:
+    QString checkOne(const QCommandLineParser& parser, CommonOption option,
+                     CommonValues& values) const;
+
+    const char* usage_;
+    PortUse portUse_;
+    std::vector<CommonOption> taken_;
+};
 
 }  // namespace nv7cli

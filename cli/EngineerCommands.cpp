@@ -36,7 +36,6 @@ class HandlerLog final : public nv7::LogWriter {
 struct Menu {
     const char* usage;
     const nv7::HiddenMenu& table;
-    bool boot;
     const char* command() const { return table.command; }
 };
 
@@ -127,40 +126,52 @@ QString description(const Menu& menu, const nv7::MenuItem& item) {
     return text;
 }
 
-bool anyNamed(const std::vector<const nv7::MenuItem*>& items,
-              std::initializer_list<const char*> wanted) {
-    return std::any_of(items.begin(), items.end(), [&](const nv7::MenuItem* item) {
-        return std::any_of(wanted.begin(), wanted.end(),
-                           [&](const char* name) { return qstrcmp(item->command, name) == 0; });
+// "a", "a and b", "a, b and c".
+QString commandNames(const std::vector<const nv7::MenuItem*>& items) {
+    QStringList names;
+    for (const nv7::MenuItem* item : items)
+        names << QString::fromUtf8(item->command);
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// An option that belongs to some items: the error when none of them is given.
+QString belongsError(const char* option, const std::vector<const nv7::MenuItem*>& given,
+                     const std::vector<const nv7::MenuItem*>& owners) {
+    const bool any = std::any_of(given.begin(), given.end(), [&](const nv7::MenuItem* item) {
+        return std::find(owners.begin(), owners.end(), item) != owners.end();
     });
+    if (any)
+        return QString();
+    return QStringLiteral("%1 belongs to %2").arg(QLatin1String(option), commandNames(owners));
 }
 
 std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& arguments) {
+    using Option = CommonOption;
+    const nv7::HiddenMenu& table = menu.table;
+    const auto bootSpeedItems = table.CommandsWith(nv7::kTakesBootSpeed);
+    const auto scanModeItems = table.CommandsWith(nv7::kTakesScanMode);
+    std::vector<Option> taken{Option::Port, Option::Cpu, Option::Debug, Option::Log,
+                              Option::Capture};
+    if (!bootSpeedItems.empty())
+        taken.push_back(Option::BootSpeed);
+    const CommonOptions common(menu.usage, PortUse::Required, taken);
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
-    const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
-    const QCommandLineOption debug(QStringLiteral("debug"), QString());
-    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption scanMode(QStringLiteral("scan-mode"), QString());
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("BPS"));
-    const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
-                                       QStringLiteral("BPS"));
-    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, port, cpu, debug, log, capture});
-    if (menu.boot)
-        parser.addOptions({speed, bootSpeed});
-    else
+    if (table.bootProgram)
+        parser.addOption(speed);
+    if (!scanModeItems.empty())
         parser.addOption(scanMode);
-    const QString error =
-        parseOptions(parser, QLatin1String(menu.command()), arguments, {}, /*positionals=*/true);
-    if (!error.isEmpty())
-        return usageError(error, menu.usage);
+    if (const auto status = common.parse(parser, QLatin1String(menu.command()), arguments,
+                                         /*positionals=*/true))
+        return *status;
 
     MenuRequest options;
     std::vector<const nv7::MenuItem*> items;
     for (const QString& name : parser.positionalArguments()) {
-        const nv7::MenuItem* item = menu.table.ItemForCommand(name);
+        const nv7::MenuItem* item = table.ItemForCommand(name);
         if (!item)
             return usageError(
                 QStringLiteral("unknown %1 command '%2'").arg(QLatin1String(menu.command()), name),
@@ -168,7 +179,7 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
         items.push_back(item);
         options.commands << name;
     }
-    if (parser.isSet(help)) {
+    if (common.helpWanted(parser)) {
         if (items.empty())
             printLine(listing(menu));
         for (const nv7::MenuItem* item : items)
@@ -185,62 +196,44 @@ std::variant<MenuRequest, int> parseMenu(const Menu& menu, const QStringList& ar
                                   .arg(QLatin1String(menu.command()), QLatin1String(item->command)),
                               menu.usage);
     }
-    const auto number = portNumberOption(parser.value(port));
-    if (!number)
-        return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
-                          menu.usage);
-    options.port = *number;
-    if (parser.isSet(cpu)) {
-        const auto type = cpuOption(parser.value(cpu));
-        if (!type)
-            return usageError(cpuOptionError(), menu.usage);
-        options.cpuType = *type;
+    if (const auto status = common.check(
+            parser, {Option::Port, Option::Cpu, Option::Debug, Option::Log, Option::Capture},
+            options))
+        return *status;
+    if (table.bootProgram && parser.isSet(speed)) {
+        const auto bps = bootSpeedOption(parser.value(speed));
+        if (!bps)
+            return usageError(bootSpeedOptionError(QStringLiteral("--speed")), menu.usage);
+        options.speed = *bps;
     }
-    options.debug = parser.isSet(debug);
-    options.log = parser.value(log);
-    if (parser.isSet(log) && options.log.isEmpty())
-        return usageError(QStringLiteral("--log needs a file name"), menu.usage);
-    options.capture = parser.value(capture);
-    if (parser.isSet(capture) && options.capture.isEmpty())
-        return usageError(QStringLiteral("--capture needs a file name"), menu.usage);
-    if (menu.boot) {
-        if (parser.isSet(speed)) {
-            const auto bps = bootSpeedOption(parser.value(speed));
-            if (!bps)
-                return usageError(bootSpeedOptionError(QStringLiteral("--speed")), menu.usage);
-            options.speed = *bps;
-        }
-        if (parser.isSet(bootSpeed)) {
-            const auto bps = bootSpeedOption(parser.value(bootSpeed));
-            if (!bps)
-                return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), menu.usage);
-            if (!anyNamed(items, {"select-bit-rate", "command-check"}))
-                return usageError(QStringLiteral("--boot-speed belongs to select-bit-rate and "
-                                                 "command-check"),
-                                  menu.usage);
-            options.bootSpeed = *bps;
-        }
-    } else {
+    if (!bootSpeedItems.empty()) {
+        if (const auto status = common.check(parser, {Option::BootSpeed}, options))
+            return *status;
+        const QString error = belongsError("--boot-speed", items, bootSpeedItems);
+        if (common.given(parser, Option::BootSpeed) && !error.isEmpty())
+            return usageError(error, menu.usage);
+    }
+    if (!scanModeItems.empty()) {
         options.scanMode = parser.isSet(scanMode);
-        if (options.scanMode && !anyNamed(items, {"fact-init"}))
-            return usageError(QStringLiteral("--scan-mode belongs to fact-init"), menu.usage);
+        const QString error = belongsError("--scan-mode", items, scanModeItems);
+        if (options.scanMode && !error.isEmpty())
+            return usageError(error, menu.usage);
     }
     return options;
 }
 
-// Opens the port as the first item of the menu would find it: maint with the
-// item "Open", boot at the speed the boot program runs at, unless the first
-// command opens it itself.
-bool openFirst(const Menu& menu, const MenuRequest& request, nv7::TFlashWrRXCont& cont,
+// Opens the port as the first item of the menu would find it, unless that
+// item opens it itself: a boot program's menu at the speed it runs at, any
+// other with its own item that opens the port ("Open").
+bool openFirst(const nv7::HiddenMenu& table, const MenuRequest& request, nv7::TFlashWrRXCont& cont,
                nv7::MenuSession& session) {
-    const QString& first = request.commands.front();
-    if (!menu.boot) {
-        if (first == QLatin1String("open"))
-            return true;
-        return session.Run(QStringLiteral("Open1"));
-    }
-    if (first == QLatin1String("bit-rate") || first == QLatin1String("command-check"))
+    const nv7::MenuItem* first = table.ItemForCommand(request.commands.front());
+    if (first && first->Has(nv7::kOpensPort))
         return true;
+    if (!table.bootProgram) {
+        const auto openers = table.CommandsWith(nv7::kOpensPort);
+        return !openers.empty() && session.Run(*openers.front());
+    }
     cont.CommX1().setBaudRate(request.speed);
     const bool opened = cont.OpenPort(static_cast<std::uint8_t>(request.port));
     cont.RxClear();
@@ -274,8 +267,8 @@ int runMenu(EngineerMenu which, const QStringList& arguments) {
 
 Menu menuOf(EngineerMenu which) {
     if (which == EngineerMenu::Boot)
-        return Menu{kBootUsage, nv7::EngineeringMenuItems(), true};
-    return Menu{kMaintUsage, nv7::SettingsMenuItems(), false};
+        return Menu{kBootUsage, nv7::EngineeringMenuItems()};
+    return Menu{kMaintUsage, nv7::SettingsMenuItems()};
 }
 
 }  // namespace
@@ -303,31 +296,29 @@ std::variant<MenuRequest, int> parseMenuArguments(EngineerMenu which,
 }
 
 int runMenuItems(EngineerMenu which, const MenuRequest& request, nv7::TFlashWrRXCont& cont) {
-    const Menu menu = menuOf(which);
-    return runTableItems(menu.table, menu.boot, request, cont);
+    return runTableItems(menuOf(which).table, request, cont);
 }
 
-int runTableItems(const nv7::HiddenMenu& table, bool boot, const MenuRequest& request,
+int runTableItems(const nv7::HiddenMenu& table, const MenuRequest& request,
                   nv7::TFlashWrRXCont& cont) {
-    const Menu menu{"", table, boot};
     choosePort(cont, request.port);
     chooseBootBitRate(cont, request.bootSpeed);
-    // The engineering menu's lines are written for the debug display.
-    if (menu.boot)
+    // The boot program's lines are written for the debug display.
+    if (table.bootProgram)
         cont.fDispDebugInfo = true;
     HandlerLog log(cont);
-    nv7::MenuSession session(menu.table, cont, log);
+    nv7::MenuSession session(table, cont, log);
     session.settings.scanMode = request.scanMode;
-    if (request.commands.isEmpty() || !openFirst(menu, request, cont, session))
+    if (request.commands.isEmpty() || !openFirst(table, request, cont, session))
         return kExitFailed;
     for (const QString& name : request.commands) {
-        const nv7::MenuItem* item = menu.table.ItemForCommand(name);
+        const nv7::MenuItem* item = table.ItemForCommand(name);
         if (!item)
             return kExitUsageError;
         if (!session.Run(*item)) {
             QString line =
-                QStringLiteral("nv7update-cli: %1 %2: NG").arg(QLatin1String(menu.command()), name);
-            if (menu.boot)
+                QStringLiteral("nv7update-cli: %1 %2: NG").arg(QLatin1String(table.command), name);
+            if (table.bootProgram)
                 line += QStringLiteral(": ") + bootFailureReason(cont);
             printError(line);
             return kExitFailed;

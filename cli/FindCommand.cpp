@@ -34,55 +34,31 @@ const char kFindUsage[] =
     "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error,\n"
     "malformed NV7UPDATE_PORTS or no such port.";
 
-struct FindOptions {
-    QString port;  // empty: the preselected row
+struct FindOptions : CommonValues {
     bool all = false;
-    bool debug = false;
-    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
-    QString log;
-    QString capture;
 };
 
 std::variant<FindOptions, int> parseFindOptions(const QStringList& arguments) {
+    using Option = CommonOption;
+    const CommonOptions common(
+        kFindUsage, PortUse::Optional,
+        {Option::Port, Option::Debug, Option::Cpu, Option::Log, Option::Capture});
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
     const QCommandLineOption all(QStringLiteral("all"), QString());
-    const QCommandLineOption debug(QStringLiteral("debug"), QString());
-    const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
-    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
-    parser.addOptions({help, port, all, debug, cpu, log, capture});
-    const QString error = parseOptions(parser, QStringLiteral("find"), arguments);
-    if (!error.isEmpty())
-        return usageError(error, kFindUsage);
-    if (parser.isSet(help)) {
-        printLine(usageText(kFindUsage));
+    parser.addOption(all);
+    if (const auto status = common.parse(parser, QStringLiteral("find"), arguments))
+        return *status;
+    if (common.printedHelp(parser))
         return kExitOk;
-    }
     FindOptions options;
     options.all = parser.isSet(all);
-    options.debug = parser.isSet(debug);
-    options.log = parser.value(log);
-    if (parser.isSet(log) && options.log.isEmpty())
-        return usageError(QStringLiteral("--log needs a file name"), kFindUsage);
-    options.capture = parser.value(capture);
-    if (parser.isSet(capture) && options.capture.isEmpty())
-        return usageError(QStringLiteral("--capture needs a file name"), kFindUsage);
-    if (parser.isSet(cpu)) {
-        const auto type = cpuOption(parser.value(cpu));
-        if (!type)
-            return usageError(cpuOptionError(), kFindUsage);
-        options.cpuType = *type;
-    }
-    if (parser.isSet(port)) {
-        if (options.all)
-            return usageError(QStringLiteral("--port and --all exclude each other"), kFindUsage);
-        const auto number = portNumberOption(parser.value(port));
-        if (!number)
-            return usageError(QStringLiteral("--port takes COM<n>, n from 1 to 255"), kFindUsage);
-        options.port = nv7::PortNameOf(*number);
-    }
+    if (const auto status = common.check(
+            parser, {Option::Debug, Option::Log, Option::Capture, Option::Cpu}, options))
+        return *status;
+    if (options.all && common.given(parser, Option::Port))
+        return usageError(QStringLiteral("--port and --all exclude each other"), kFindUsage);
+    if (const auto status = common.check(parser, {Option::Port}, options))
+        return *status;
     return options;
 }
 
@@ -127,18 +103,20 @@ int runFindCommand(const QStringList& arguments) {
         printError(QStringLiteral("nv7update-cli: no serial port present"));
         return kExitFailed;
     }
+    // Without --port, the preselected row.
+    const QString portName = options.port ? nv7::PortNameOf(options.port) : QString();
     std::optional<QString> row;
-    if (!options.port.isEmpty()) {
-        if (const int status = missingPortError(rows, options.port))
+    if (options.port) {
+        if (const int status = missingPortError(rows, portName))
             return status;
-        row = rowOfPort(rows, options.port);
+        row = rowOfPort(rows, portName);
     }
     // Without --port the search may open any of them.
     QStringList portsInUse;
     for (const QString& present : rows)
         portsInUse << nv7::PortNameOfRow(present);
     if (row)
-        portsInUse = QStringList{options.port};
+        portsInUse = QStringList{portName};
     if (const int status = outputOnPortError(QStringLiteral("--log"), options.log, portsInUse))
         return status;
     int captureStatus = kExitOk;

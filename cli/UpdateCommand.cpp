@@ -97,18 +97,11 @@ const char kUpdateUsage[] =
     "3 OK but output lost: standard output, --log or --capture stopped on a failed\n"
     "write (told once on standard error and in the log).";
 
-struct UpdateOptions {
-    QList<int> ports;
-    int port = 0;
+struct UpdateOptions : CommonValues {
     bool rewrite = false;
     std::int32_t speed = nv7::TFlashWrConfig{}.BaudRate;
     bool yes = false;
-    bool debug = false;
     QString image;
-    int cpuType = nv7::TFlashWrConfig{}.fCPUType;
-    std::int32_t bootSpeed = nv7::TFlashWrConfig{}.BPSspeed;
-    QString log;
-    QString capture;
     nv7::PowerCycleCommandSettings powerCycle;
     QString record;  // empty: the default record file
     bool json = false;
@@ -136,19 +129,15 @@ QStringList forwardedOptions(const QCommandLineParser& parser,
 
 // The options, or the exit status when the command ends here.
 std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments) {
+    using Option = CommonOption;
+    const CommonOptions common(kUpdateUsage, PortUse::Several,
+                               {Option::Port, Option::Debug, Option::Cpu, Option::BootSpeed,
+                                Option::Log, Option::Capture});
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("COM<n>"));
     const QCommandLineOption rewrite(QStringLiteral("rewrite"), QString());
     const QCommandLineOption speed(QStringLiteral("speed"), QString(), QStringLiteral("BPS"));
     const QCommandLineOption yes(QStringLiteral("yes"), QString());
-    const QCommandLineOption debug(QStringLiteral("debug"), QString());
     const QCommandLineOption image(QStringLiteral("image"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption cpu(QStringLiteral("cpu"), QString(), QStringLiteral("NAME"));
-    const QCommandLineOption bootSpeed(QStringLiteral("boot-speed"), QString(),
-                                       QStringLiteral("BPS"));
-    const QCommandLineOption log(QStringLiteral("log"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption capture(QStringLiteral("capture"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption powerCycleCommand(QStringLiteral("power-cycle-command"), QString(),
                                                QStringLiteral("CMD"));
     const QCommandLineOption powerCycleTimeout(QStringLiteral("power-cycle-timeout"), QString(),
@@ -159,32 +148,15 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     const QCommandLineOption repeat(QStringLiteral("repeat"), QString());
     const QCommandLineOption goneAfter(QStringLiteral("gone-after"), QString(),
                                        QStringLiteral("SECONDS"));
-    parser.addOptions({help, port, rewrite, speed, yes, debug, image, cpu, bootSpeed, log, capture,
-                       powerCycleCommand, powerCycleTimeout, record, json, progressJson, repeat,
-                       goneAfter});
-    const QString error =
-        parseOptions(parser, QStringLiteral("update"), arguments, {QStringLiteral("port")});
-    if (!error.isEmpty())
-        return usageError(error, kUpdateUsage);
-    if (parser.isSet(help)) {
-        printLine(usageText(kUpdateUsage));
+    parser.addOptions({rewrite, speed, yes, image, powerCycleCommand, powerCycleTimeout, record,
+                       json, progressJson, repeat, goneAfter});
+    if (const auto status = common.parse(parser, QStringLiteral("update"), arguments))
+        return *status;
+    if (common.printedHelp(parser))
         return kExitOk;
-    }
     UpdateOptions options;
-    for (const QString& name : parser.values(port)) {
-        const auto number = portNumberOption(name);
-        if (!number)
-            return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
-                              kUpdateUsage);
-        if (options.ports.contains(*number))
-            return usageError(QStringLiteral("--port %1 is given more than once").arg(name),
-                              kUpdateUsage);
-        options.ports << *number;
-    }
-    if (options.ports.isEmpty())
-        return usageError(QStringLiteral("--port COM<n> is required (n from 1 to 255)"),
-                          kUpdateUsage);
-    options.port = options.ports.first();
+    if (const auto status = common.check(parser, {Option::Port}, options))
+        return *status;
     options.powerCycle.command = parser.value(powerCycleCommand);
     if (parser.isSet(powerCycleCommand) &&
         QProcess::splitCommand(options.powerCycle.command).isEmpty())
@@ -206,9 +178,8 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
                                          "nobody can answer the power-cycle prompts of "
                                          "parallel updates"),
                           kUpdateUsage);
-    options.log = parser.value(log);
-    if (parser.isSet(log) && options.log.isEmpty())
-        return usageError(QStringLiteral("--log needs a file name"), kUpdateUsage);
+    if (const auto status = common.check(parser, {Option::Log}, options))
+        return *status;
     options.record = parser.value(record);
     if (parser.isSet(record) && options.record.isEmpty())
         return usageError(QStringLiteral("--record needs a file name"), kUpdateUsage);
@@ -217,12 +188,12 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
     if (options.progressJson && options.ports.size() > 1)
         return usageError(QStringLiteral("--progress-json takes one port: run one worker per port"),
                           kUpdateUsage);
-    options.capture = parser.value(capture);
-    if (parser.isSet(capture) && options.capture.isEmpty())
-        return usageError(QStringLiteral("--capture needs a file name"), kUpdateUsage);
+    if (const auto status = common.check(parser, {Option::Capture}, options))
+        return *status;
     options.forwarded = forwardedOptions(
-        parser, {rewrite, yes, debug, json},
-        {speed, image, cpu, bootSpeed, powerCycleCommand, powerCycleTimeout, record});
+        parser, {rewrite, yes, CommonOptions::option(Option::Debug), json},
+        {speed, image, CommonOptions::option(Option::Cpu), CommonOptions::option(Option::BootSpeed),
+         powerCycleCommand, powerCycleTimeout, record});
     options.rewrite = parser.isSet(rewrite);
     options.repeat = parser.isSet(repeat);
     if (options.repeat && options.ports.size() > 1)
@@ -255,20 +226,10 @@ std::variant<UpdateOptions, int> parseUpdateOptions(const QStringList& arguments
         options.speed = *bps;
     }
     options.yes = parser.isSet(yes);
-    options.debug = parser.isSet(debug);
     options.image = parser.value(image);
-    if (parser.isSet(cpu)) {
-        const auto type = cpuOption(parser.value(cpu));
-        if (!type)
-            return usageError(cpuOptionError(), kUpdateUsage);
-        options.cpuType = *type;
-    }
-    if (parser.isSet(bootSpeed)) {
-        const auto bps = bootSpeedOption(parser.value(bootSpeed));
-        if (!bps)
-            return usageError(bootSpeedOptionError(QStringLiteral("--boot-speed")), kUpdateUsage);
-        options.bootSpeed = *bps;
-    }
+    if (const auto status =
+            common.check(parser, {Option::Debug, Option::Cpu, Option::BootSpeed}, options))
+        return *status;
     return options;
 }
 

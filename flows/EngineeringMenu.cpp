@@ -412,7 +412,8 @@ const HiddenMenu& EngineeringMenuItems() {
         {
             {"MnBitRate", QT_TRANSLATE_NOOP("HiddenMenu", "ビットレート合わせ込み"), nullptr, false,
              "bit-rate", "open the port at 19200 bit/s and match the bit rate",
-             "The first command after \"maint boot\"; it opens the port itself.", BitRateMatch},
+             "The first command after \"maint boot\"; it opens the port itself.", BitRateMatch,
+             kOpensPort},
             {"MnSupportDevice", QT_TRANSLATE_NOOP("HiddenMenu", "サポートデバイス"), "N4", false,
              "support-device", "supported device inquiry", "Prints the devices.", SupportDevice},
             {"MnDeviceSelect", QT_TRANSLATE_NOOP("HiddenMenu", "デバイス選択"), "N4", false,
@@ -446,7 +447,7 @@ const HiddenMenu& EngineeringMenuItems() {
              "select-bit-rate", "select the new bit rate (--boot-speed)",
              "Sends --boot-speed (default 19200) with the settings' frequency and ratios; after\n"
              "it, the port runs at that rate: later runs give it as --speed.",
-             SelectBitRate},
+             SelectBitRate, kTakesBootSpeed},
             {"MnEraseStatusSet", QT_TRANSLATE_NOOP("HiddenMenu", "書き込み消去ステータス遷移"),
              "N4", false, "erase-status", "go to the programming/erasure state", "",
              EraseStatusSet},
@@ -515,8 +516,9 @@ const HiddenMenu& EngineeringMenuItems() {
              "command-check", "the fifteen set-up and inquiry steps in turn",
              "From the bit rate matching (it opens the port itself) to the ID code check, each\n"
              "step whatever the one before returned; the new bit rate from --boot-speed.",
-             CommandCheck},
+             CommandCheck, kOpensPort | kTakesBootSpeed},
         },
+        true,
         true,
     };
     return menu;

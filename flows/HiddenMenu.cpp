@@ -34,6 +34,15 @@ const MenuItem* HiddenMenu::ItemForCommand(const QString& name) const {
     return nullptr;
 }
 
+std::vector<const MenuItem*> HiddenMenu::CommandsWith(MenuItemTrait trait) const {
+    std::vector<const MenuItem*> found;
+    for (const MenuItem& item : items) {
+        if (item.command && item.Has(trait))
+            found.push_back(&item);
+    }
+    return found;
+}
+
 bool MenuSession::Run(const MenuItem& item) {
     if (menu_.oneAtATime && busy_)
         return false;

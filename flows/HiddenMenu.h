@@ -10,6 +10,13 @@ namespace nv7 {
 
 class MenuSession;
 
+// What the command line needs to know of an item beyond its name.
+enum MenuItemTrait : unsigned {
+    kOpensPort = 1u << 0,       // opens the port itself: nothing opens it before
+    kTakesBootSpeed = 1u << 1,  // sends the new bit rate (--boot-speed)
+    kTakesScanMode = 1u << 2,   // initialises with the scan-mode byte (--scan-mode)
+};
+
 // One item of a hidden menu: where the window shows it, what the command line
 // calls it, and the step both run. The step logs its lines and returns the
 // item's result, OK or NG; the command line's exit status comes from that
@@ -25,6 +32,9 @@ struct MenuItem {
     const char* summary;  // the command line's help line
     const char* detail;   // what 'COMMAND --help' adds
     bool (*step)(MenuSession&);
+    unsigned traits = 0;  // MenuItemTrait bits
+
+    bool Has(MenuItemTrait trait) const { return (traits & trait) != 0; }
 };
 
 struct Submenu {
@@ -40,9 +50,15 @@ struct HiddenMenu {
     // The commands pump messages while they wait; where two would share one
     // receive buffer, an item that comes meanwhile is ignored.
     bool oneAtATime;
+    // Its items are commands of the R/W's boot program: the port runs at the
+    // speed the boot program runs at now, and the lines are written for the
+    // debug display.
+    bool bootProgram = false;
 
     const MenuItem* ItemNamed(const QString& objectName) const;
     const MenuItem* ItemForCommand(const QString& command) const;
+    // The items the command line names, that have the trait, in the menu's order.
+    std::vector<const MenuItem*> CommandsWith(MenuItemTrait trait) const;
 };
 
 // The settings menu's R/W maintenance commands and the engineering menu's

@@ -154,7 +154,8 @@ const HiddenMenu& SettingsMenuItems() {
         {{"OpenClose1", "Open/Close"}},
         {
             {"Open1", "Open", "OpenClose1", false, "open", "open the port at 19200 bit/s",
-             "Prints \"Open COM<n> : OK\" or \" : NG\". Every maint run starts with it.", Open},
+             "Prints \"Open COM<n> : OK\" or \" : NG\". Every maint run starts with it.", Open,
+             kOpensPort},
             {"Clsoe1", "Clsoe", "OpenClose1", false, "close", "close the port",
              "Prints \"Clse COM Port\".", Close},
             {"Rom1", QT_TRANSLATE_NOOP("HiddenMenu", "Romバージョン取得"), nullptr, false, "rom",
@@ -180,7 +181,7 @@ const HiddenMenu& SettingsMenuItems() {
              "Reads the factory and the saved data, initialises the EEPROM (with the scan-mode\n"
              "byte under --scan-mode), writes both back, reads them back for checking and\n"
              "prints \" : OK\" or \" : NG\".",
-             FactoryRestore},
+             FactoryRestore, kTakesScanMode},
             {"MnGetPower", QT_TRANSLATE_NOOP("HiddenMenu", "パワー値の取得"), nullptr, false,
              "power", "read the transmit power and store the reference value",
              "Switches the transmitter on, reads POWER and REF POWER (shown with --debug), keeps\n"

@@ -26,3 +26,5 @@ add_dependencies(run_script_e2e_tests nv7update-cli nv7sim)
 nv7_add_test(cli_output_e2e_tests e2e SOURCES e2e/cli_output_test.cpp)
 add_dependencies(cli_output_e2e_tests nv7update-cli nv7sim)
 target_compile_definitions(cli_output_e2e_tests PRIVATE NV7_EMBEDDED_IMAGE="${NV7_EMBEDDED_IMAGE}")
+# The options find, update, maint and boot share, checked alike by each.
+nv7_add_test(cli_common_options_tests component SOURCES component/cli_common_options_test.cpp LIBS nv7cli)

@@ -137,6 +137,7 @@ TEST(CliMenuResults, TheExitStatusIsTheStepsResultWhateverItsLog) {
          {"MnNgSayingOk", "b", nullptr, false, "ng-saying-ok", "", "", ngSayingOk},
          {"MnNgSayingNothing", "c", nullptr, false, "ng-saying-nothing", "", "", ngSayingNothing}},
         true,
+        true,
     };
     const ResultCase cases[] = {{"ok-saying-ng", 0}, {"ng-saying-ok", 1}, {"ng-saying-nothing", 1}};
     nv7test::SimulatedRw rw(nv7test::RwSetup{});
@@ -144,8 +145,53 @@ TEST(CliMenuResults, TheExitStatusIsTheStepsResultWhateverItsLog) {
         nv7cli::MenuRequest request;
         request.port = 1;
         request.commands = QStringList{QString::fromUtf8(c.command)};
-        EXPECT_EQ(nv7cli::runTableItems(table, true, request, *rw.cont), c.status) << c.command;
+        EXPECT_EQ(nv7cli::runTableItems(table, request, *rw.cont), c.status) << c.command;
         rw.cont->ClosePort();
+    }
+}
+
+bool opensThePort(nv7::MenuSession& run) {
+    run.log().WriteLog(QStringLiteral("opens the port"), true);
+    return true;
+}
+bool anotherStep(nv7::MenuSession& run) {
+    run.log().WriteLog(QStringLiteral("another step"), true);
+    return true;
+}
+
+struct OpenerCase {
+    QStringList commands;
+    int opens;  // runs of the item that opens the port
+};
+
+// A run opens the port once: with the item the table marks as opening it,
+// before the first command unless that command is the one.
+TEST(CliMenuResults, TheTableSaysWhichItemOpensThePort) {
+    const nv7::HiddenMenu table{
+        "maint",
+        {},
+        {{"MnAnother", "a", nullptr, false, "another", "", "", anotherStep},
+         {"MnOpener", "b", nullptr, false, "opener", "", "", opensThePort, nv7::kOpensPort}},
+        false,
+    };
+    const OpenerCase cases[] = {
+        {{"another"}, 1},
+        {{"opener"}, 1},
+        {{"opener", "another"}, 1},
+        {{"another", "opener"}, 2},
+    };
+    nv7test::SimulatedRw rw(nv7test::RwSetup{});
+    for (const OpenerCase& c : cases) {
+        rw.memo.lines.clear();
+        nv7cli::MenuRequest request;
+        request.port = 1;
+        request.commands = c.commands;
+        EXPECT_EQ(nv7cli::runTableItems(table, request, *rw.cont), nv7cli::kExitOk);
+        EXPECT_EQ(rw.memo.lines.filter(QStringLiteral("opens the port")).size(), c.opens)
+            << c.commands.join(' ').toStdString();
+        EXPECT_EQ(rw.memo.lines.filter(QStringLiteral("another step")).size(),
+                  c.commands.count(QStringLiteral("another")))
+            << c.commands.join(' ').toStdString();
     }
 }
 
