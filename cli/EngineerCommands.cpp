@@ -56,7 +56,8 @@ const char kMaintUsage[] =
     "  --scan-mode    fact-init: initialise with the scan-mode byte\n"
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
-    "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "                 \"ログを保存...\" does; a save that fails makes the exit status 3\n"
+    "                 where it would be 0\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
     "\n"
@@ -64,7 +65,8 @@ const char kMaintUsage[] =
     "\"nv7update-cli boot ...\" runs the engineering menu's commands; see\n"
     "'nv7update-cli boot --help'.\n"
     "Exit status: 0 every COMMAND OK, 1 one NG (the run stops there), 2 usage error,\n"
-    "malformed NV7UPDATE_PORTS or no such port.";
+    "malformed NV7UPDATE_PORTS or no such port, 3 every COMMAND OK but output lost:\n"
+    "standard output, --log or --capture stopped on a failed write.";
 
 const char kBootUsage[] =
     "usage: nv7update-cli boot --port COM<n> [--speed BPS] [--boot-speed BPS]\n"
@@ -86,7 +88,8 @@ const char kBootUsage[] =
     "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --debug        also show the transmit and receive lines (memory-read's data)\n"
     "  --log FILE     at the end, also after NG, save the log lines as the window's\n"
-    "                 \"ログを保存...\" does; a save that fails makes the exit status 1\n"
+    "                 \"ログを保存...\" does; a save that fails makes the exit status 3\n"
+    "                 where it would be 0\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
     "\n"
@@ -98,7 +101,8 @@ const char kBootUsage[] =
     "Switch the R/W off and on to leave boot mode.\n"
     "Exit status: 0 every COMMAND OK, 1 one NG (the run stops there), 2 usage error\n"
     "(also a COMMAND that sends nothing, such as version or read-status: nothing\n"
-    "runs), malformed NV7UPDATE_PORTS or no such port.";
+    "runs), malformed NV7UPDATE_PORTS or no such port, 3 every COMMAND OK but output\n"
+    "lost: standard output, --log or --capture stopped on a failed write.";
 
 QString listing(const Menu& menu) {
     QString text = usageText(menu.usage) + QStringLiteral("\n\ncommands:\n");

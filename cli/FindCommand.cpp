@@ -26,13 +26,14 @@ const char kFindUsage[] =
     "  --debug        show the debug, transmit and receive lines of the log\n"
     "  --cpu NAME     the R/W's microcontroller: {cpu-names}\n"
     "  --log FILE     at the end save the log lines as the window's \"ログを保存...\" does;\n"
-    "                 a save that fails makes the exit status 1\n"
+    "                 a save that fails makes the exit status 3 where it would be 0\n"
     "  --capture FILE record every event of the serial link and the log lines, with\n"
     "                 their times, as the run goes (access codes as **)\n"
     "Without --port or --all the port list's preselection is searched: COM1 when\n"
     "present, else the first port of the list.\n"
     "Exit status: 0 found and supported, 1 not found or not supported, 2 usage error,\n"
-    "malformed NV7UPDATE_PORTS or no such port.";
+    "malformed NV7UPDATE_PORTS or no such port, 3 found but output lost: standard\n"
+    "output, --log or --capture stopped on a failed write.";
 
 struct FindOptions : CommonValues {
     bool all = false;
