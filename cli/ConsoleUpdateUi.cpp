@@ -13,7 +13,7 @@ namespace nv7cli {
 
 ConsoleUpdateUi::ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console,
                                  nv7::MessagePump& pump, bool assumeYes, LineReader reader)
-    : cont_(cont),
+    : nv7::ControllerLog(cont),
       console_(console),
       pump_(pump),
       assumeYes_(assumeYes),

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/ConsoleOperator.h"
+#include "flows/ControllerLog.h"
 #include "flows/UpdateSequence.h"
 #include "flows/UpdateUi.h"
 #include "link/FlashWrRx1.h"
@@ -51,8 +52,9 @@ void breakOffUpdate(BreakablePump& pump);
 
 // The windows around the update, on a console: the result window's texts as
 // step lines, the verdict as a line of its own, the power-cycle prompt on
-// standard input. Nothing waits for 確認 and nothing plays.
-class ConsoleUpdateUi final : public nv7::UpdateUi {
+// standard input. Nothing waits for 確認 and nothing plays. Its log is the
+// controller's, as the window's is.
+class ConsoleUpdateUi final : public nv7::UpdateUi, public nv7::ControllerLog {
   public:
     // Reads one answer line; nothing at end of input.
     using LineReader = std::function<std::optional<QString>()>;
@@ -60,7 +62,6 @@ class ConsoleUpdateUi final : public nv7::UpdateUi {
     ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console, nv7::MessagePump& pump,
                     bool assumeYes, LineReader reader);
 
-    void WriteLog(const QString& text, bool force) override { cont_.AddLog(text, force); }
     void ProcessMessages() override { pump_.processMessages(); }
     void OpenResultWindow() override;
     void SetResultStatus(const QString& text) override { ShowChanged(status_, text); }
@@ -77,7 +78,6 @@ class ConsoleUpdateUi final : public nv7::UpdateUi {
   private:
     void ShowChanged(QString& shown, const QString& text);
 
-    nv7::TFlashWrRXCont& cont_;
     ConsoleOperator& console_;
     nv7::MessagePump& pump_;
     bool assumeYes_;
