@@ -124,8 +124,11 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
 
     // Sets every default of the settings and the run state.
     void SetDefaults();
-    ConfigSettings CurrentConfigSettings() const;
-    void ApplyConfigSettings(const ConfigSettings& settings);
+    // What the settings dialog shows beside the settings record.
+    ConfigWindowSettings CurrentWindowSettings() const;
+    // The settings dialog's OK: the record it edited becomes the window's
+    // and the controller's.
+    void ApplyConfigSettings(const TFlashWrConfig& config, const ConfigWindowSettings& window);
 
     // What RunUpdate needs of the windows around it.
     // A new result window owned by this one, shown modeless and disabled,
