@@ -3,40 +3,28 @@
 
 namespace nv7 {
 
-ConfigSettings TRXProgAppForm::CurrentConfigSettings() const {
-    ConfigSettings settings;
-    settings.BpsMode = FlashWrConfig.BpsMode;
-    settings.fDispDebugInfo = controller_ && controller_->fDispDebugInfo ? 1 : 0;
-    settings.fDispTxInfo = fDispTxInfo;
-    settings.fDispRecInfo = fDispRecInfo;
-    settings.freq = FlashWrConfig.freq;
-    settings.teibai1 = FlashWrConfig.teibai1;
-    settings.teibai2 = FlashWrConfig.teibai2;
-    settings.BPSspeed = FlashWrConfig.BPSspeed;
-    settings.ResWaitTime = ResWaitTime;
-    settings.fInit = fInit;
-    settings.fInitScanMode = fInitScanMode;
-    settings.fCPUType = FlashWrConfig.fCPUType;
-    settings.fROMSize = FlashWrConfig.fROMSize;
-    return settings;
+ConfigWindowSettings TRXProgAppForm::CurrentWindowSettings() const {
+    ConfigWindowSettings window;
+    window.fDispDebugInfo = controller_ && controller_->fDispDebugInfo ? 1 : 0;
+    window.fDispTxInfo = fDispTxInfo;
+    window.fDispRecInfo = fDispRecInfo;
+    window.ResWaitTime = ResWaitTime;
+    window.fInit = fInit;
+    window.fInitScanMode = fInitScanMode;
+    return window;
 }
 
-void TRXProgAppForm::ApplyConfigSettings(const ConfigSettings& settings) {
-    FlashWrConfig.BpsMode = settings.BpsMode;
-    fDispTxInfo = settings.fDispTxInfo;
-    fDispRecInfo = settings.fDispRecInfo;
-    FlashWrConfig.freq = settings.freq;
-    FlashWrConfig.teibai1 = settings.teibai1;
-    FlashWrConfig.teibai2 = settings.teibai2;
-    FlashWrConfig.BPSspeed = settings.BPSspeed;
-    ResWaitTime = settings.ResWaitTime;
-    fInit = settings.fInit;
-    fInitScanMode = settings.fInitScanMode;
-    FlashWrConfig.fCPUType = settings.fCPUType;
-    FlashWrConfig.fROMSize = settings.fROMSize;
+void TRXProgAppForm::ApplyConfigSettings(const TFlashWrConfig& config,
+                                         const ConfigWindowSettings& window) {
+    SyncSettings(FlashWrConfig, config, SettingsPart::Whole);
+    fDispTxInfo = window.fDispTxInfo;
+    fDispRecInfo = window.fDispRecInfo;
+    ResWaitTime = window.ResWaitTime;
+    fInit = window.fInit;
+    fInitScanMode = window.fInitScanMode;
     if (!controller_)
         return;
-    controller_->fDispDebugInfo = settings.fDispDebugInfo != 0;
+    controller_->fDispDebugInfo = window.fDispDebugInfo != 0;
     controller_->fDispTxInfo = fDispTxInfo != 0;
     controller_->fDispRecInfo = fDispRecInfo != 0;
     SyncSettings(controller_->FlashWrConfig, FlashWrConfig, SettingsPart::Whole);
@@ -46,10 +34,10 @@ void TRXProgAppForm::ApplyConfigSettings(const ConfigSettings& settings) {
 
 void TRXProgAppForm::MnSetConfigClick() {
     TConfigDlg dialog(this);
-    dialog.LoadSettings(CurrentConfigSettings());
+    dialog.LoadSettings(FlashWrConfig, CurrentWindowSettings());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ApplyConfigSettings(dialog.TakeSettings());
+    ApplyConfigSettings(dialog.TakeConfig(), dialog.TakeWindowSettings());
 }
 
 }  // namespace nv7

@@ -1,6 +1,6 @@
 // The hidden settings and engineering menus, built from the flows' tables:
 // each item runs its step on the controller the window owns, logging through
-// the window's WriteLog.
+// the window's ControllerLog.
 #include "app/SDIMAIN.h"
 
 namespace nv7 {
@@ -26,14 +26,14 @@ bool TRXProgAppForm::SetPowerRef() {
     if (!controller_)
         return false;
     BusyScope busy(*this);
-    return Maintenance(*controller_, *this).SetPowerRef();
+    return Maintenance(*controller_, *log_).SetPowerRef();
 }
 
 bool TRXProgAppForm::RestoreFactoryData() {
     if (!controller_)
         return false;
     BusyScope busy(*this);
-    return Maintenance(*controller_, *this).RestoreFactoryData(fInitScanMode != 0);
+    return Maintenance(*controller_, *log_).RestoreFactoryData(fInitScanMode != 0);
 }
 
 }  // namespace nv7

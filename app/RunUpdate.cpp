@@ -71,7 +71,6 @@ class WindowUpdateUi final : public UpdateUi {
     WindowUpdateUi(TRXProgAppForm& form, bool keepResult) : form_(form), keep_(keepResult) {}
     ~WindowUpdateUi() override { CloseResultWindow(); }
 
-    void WriteLog(const QString& text, bool force) override { form_.WriteLog(text, force); }
     void ProcessMessages() override { form_.PumpMessages(); }
     void OpenResultWindow() override {
         // The image goes first, into the window's size and the log.
@@ -247,7 +246,7 @@ bool TRXProgAppForm::RunUpdate(bool keepResult) {
     WindowUpdateUi ui(*this, keepResult);
     UpdateSequence sequence(*cont, *this, ui, settings, state);
     ProcessRunner runner(*pump_);
-    CommandPowerSwitch powerSwitch(Station.powerCycle, ui, runner);
+    CommandPowerSwitch powerSwitch(Station.powerCycle, *log_, runner);
     if (!Station.powerCycle.command.isEmpty())
         sequence.SetPowerSwitch(&powerSwitch);
     WindowUnitRecorder recorder(RecordFileOf(Station), *messageBox_);

@@ -115,8 +115,9 @@ TRXProgAppForm::TRXProgAppForm(WindowServices services, QWidget* parent)
     // A capture that stops on a failed write is told in the log panel too.
     if (services.capture)
         LostOutput::SetLogNote([this](const QString& text) { controller_->AddLog(text, true); });
-    settingsItems_ = std::make_unique<MenuSession>(SettingsMenuItems(), *controller_, *this);
-    engineeringItems_ = std::make_unique<MenuSession>(EngineeringMenuItems(), *controller_, *this);
+    log_ = std::make_unique<ControllerLog>(*controller_);
+    settingsItems_ = std::make_unique<MenuSession>(SettingsMenuItems(), *controller_, *log_);
+    engineeringItems_ = std::make_unique<MenuSession>(EngineeringMenuItems(), *controller_, *log_);
 
     controller_->fDispTxInfo = fDispTxInfo != 0;
     controller_->fDispRecInfo = fDispRecInfo != 0;
@@ -478,8 +479,8 @@ void TRXProgAppForm::setWindowEnabled(bool enabled) {
 // The window's lines go through the controller's sink, which holds the debug
 // display flag and the line limit for both.
 void TRXProgAppForm::WriteLog(const QString& text, bool force) {
-    if (controller_)
-        controller_->AddLog(text, force);
+    if (log_)
+        log_->WriteLog(text, force);
 }
 
 void TRXProgAppForm::MnClearClick() {
@@ -585,6 +586,7 @@ void TRXProgAppForm::FormCloseQuery() {
     searchProgress_.close();
     engineeringItems_.reset();
     settingsItems_.reset();
+    log_.reset();
     if (controller_) {
         controller_->SetSearchProgress(nullptr);
         controller_.reset();

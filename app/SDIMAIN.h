@@ -24,6 +24,7 @@
 #include "dialogs/Guage1.h"
 #include "dialogs/LogFileChoice.h"
 #include "flows/BlockProgress.h"
+#include "flows/ControllerLog.h"
 #include "flows/FailureClass.h"
 #include "flows/HiddenMenu.h"
 #include "flows/Maintenance.h"
@@ -66,7 +67,7 @@ struct WindowServices {
 
 // The main window: log, step title, gauge and the update command; it owns
 // the link controller and the sounds and holds the master settings.
-class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWriter {
+class TRXProgAppForm : public QMainWindow, public OperatorDisplay {
     Q_OBJECT
   public:
     explicit TRXProgAppForm(WindowServices services = {}, QWidget* parent = nullptr);
@@ -83,7 +84,8 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
                           std::uint64_t busyTotal) override;
 
     // ---- operations ----------------------------------------------------------
-    void WriteLog(const QString& text, bool force) override;
+    // The window's own lines, on the controller's log as the flows write it.
+    void WriteLog(const QString& text, bool force);
     // The update sequence; TB_WriteClick runs it when the link is ready.
     // True when it ended OK. With keepResult the result window is left open
     // for the operator to read, and nothing waits for its 確認.
@@ -122,8 +124,11 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
 
     // Sets every default of the settings and the run state.
     void SetDefaults();
-    ConfigSettings CurrentConfigSettings() const;
-    void ApplyConfigSettings(const ConfigSettings& settings);
+    // What the settings dialog shows beside the settings record.
+    ConfigWindowSettings CurrentWindowSettings() const;
+    // The settings dialog's OK: the record it edited becomes the window's
+    // and the controller's.
+    void ApplyConfigSettings(const TFlashWrConfig& config, const ConfigWindowSettings& window);
 
     // What RunUpdate needs of the windows around it.
     // A new result window owned by this one, shown modeless and disabled,
@@ -265,7 +270,9 @@ class TRXProgAppForm : public QMainWindow, public OperatorDisplay, public LogWri
     SoundEffects sounds_;
     GuageSearchProgress searchProgress_;
     std::unique_ptr<TFlashWrRXCont> controller_;
-    // The hidden menus' items run on the controller; they live and die with it.
+    // The log the window and its flows write; it lives and dies with the
+    // controller, as do the hidden menus' items that run on it.
+    std::unique_ptr<ControllerLog> log_;
     std::unique_ptr<MenuSession> settingsItems_;
     std::unique_ptr<MenuSession> engineeringItems_;
     bool startupSearch_;

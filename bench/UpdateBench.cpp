@@ -211,7 +211,7 @@ std::optional<UpdateFigures> runInProcess(const UpdateOptions& options, QStringL
 
     nv7::UpdateSettings settings;
     nv7::UpdateRunState state;
-    nv7cli::ConsoleUpdateUi ui(cont, console, pump, true, [] { return std::nullopt; });
+    nv7cli::ConsoleUpdateUi ui(console, pump, true, [] { return std::nullopt; });
     SleepCountingClock clock;
     nv7::ScopedProcessClock scopedClock(clock);
     const std::optional<DeviceSeconds> deviceBefore = sim.deviceTime();

@@ -11,13 +11,9 @@
 
 namespace nv7cli {
 
-ConsoleUpdateUi::ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console,
-                                 nv7::MessagePump& pump, bool assumeYes, LineReader reader)
-    : cont_(cont),
-      console_(console),
-      pump_(pump),
-      assumeYes_(assumeYes),
-      reader_(std::move(reader)) {}
+ConsoleUpdateUi::ConsoleUpdateUi(ConsoleOperator& console, nv7::MessagePump& pump, bool assumeYes,
+                                 LineReader reader)
+    : console_(console), pump_(pump), assumeYes_(assumeYes), reader_(std::move(reader)) {}
 
 void BreakablePump::processMessages() {
     inner_.processMessages();

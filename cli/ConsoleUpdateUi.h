@@ -57,10 +57,9 @@ class ConsoleUpdateUi final : public nv7::UpdateUi {
     // Reads one answer line; nothing at end of input.
     using LineReader = std::function<std::optional<QString>()>;
 
-    ConsoleUpdateUi(nv7::TFlashWrRXCont& cont, ConsoleOperator& console, nv7::MessagePump& pump,
-                    bool assumeYes, LineReader reader);
+    ConsoleUpdateUi(ConsoleOperator& console, nv7::MessagePump& pump, bool assumeYes,
+                    LineReader reader);
 
-    void WriteLog(const QString& text, bool force) override { cont_.AddLog(text, force); }
     void ProcessMessages() override { pump_.processMessages(); }
     void OpenResultWindow() override;
     void SetResultStatus(const QString& text) override { ShowChanged(status_, text); }
@@ -77,7 +76,6 @@ class ConsoleUpdateUi final : public nv7::UpdateUi {
   private:
     void ShowChanged(QString& shown, const QString& text);
 
-    nv7::TFlashWrRXCont& cont_;
     ConsoleOperator& console_;
     nv7::MessagePump& pump_;
     bool assumeYes_;

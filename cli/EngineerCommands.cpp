@@ -16,22 +16,13 @@
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "cli/RunLog.h"
+#include "flows/ControllerLog.h"
 #include "flows/HiddenMenu.h"
 #include "platform/PortNames.h"
 
 namespace nv7cli {
 
 namespace {
-
-// The window's WriteLog on the controller's log.
-class HandlerLog final : public nv7::LogWriter {
-  public:
-    explicit HandlerLog(nv7::TFlashWrRXCont& cont) : cont_(cont) {}
-    void WriteLog(const QString& text, bool force) override { cont_.AddLog(text, force); }
-
-  private:
-    nv7::TFlashWrRXCont& cont_;
-};
 
 struct Menu {
     const char* usage;
@@ -310,7 +301,7 @@ int runTableItems(const nv7::HiddenMenu& table, const MenuRequest& request,
     // The boot program's lines are written for the debug display.
     if (table.bootProgram)
         cont.fDispDebugInfo = true;
-    HandlerLog log(cont);
+    nv7::ControllerLog log(cont);
     nv7::MenuSession session(table, cont, log);
     session.settings.scanMode = request.scanMode;
     if (request.commands.isEmpty() || !openFirst(table, request, cont, session))

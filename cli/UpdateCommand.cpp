@@ -16,6 +16,7 @@
 #include "cli/ParallelUpdate.h"
 #include "cli/RepeatStation.h"
 #include "cli/RunLog.h"
+#include "flows/ControllerLog.h"
 #include "flows/StationSettings.h"
 #include "flows/UpdateSequence.h"
 #include "link/FlashWrConfig.h"
@@ -341,10 +342,11 @@ class ConsoleUnitRecorder final : public nv7::UnitRecorder {
 // One unit's update sequence with the station's power switch and recorder.
 struct UnitRun {
     UnitRun(LinkSession& session, const UpdateOptions& options)
-        : ui(session.cont(), session.console(), session.pump(), options.yes, readStandardInputLine),
+        : ui(session.console(), session.pump(), options.yes, readStandardInputLine),
           sequence(session.cont(), session.console(), ui, settings, state),
           runner(session.pump()),
-          powerSwitch(options.powerCycle, ui, runner),
+          log(session.cont()),
+          powerSwitch(options.powerCycle, log, runner),
           recorder(options) {
         if (!options.powerCycle.command.isEmpty())
             sequence.SetPowerSwitch(&powerSwitch);
@@ -356,6 +358,7 @@ struct UnitRun {
     ConsoleUpdateUi ui;
     nv7::UpdateSequence sequence;
     nv7::ProcessRunner runner;
+    nv7::ControllerLog log;
     nv7::CommandPowerSwitch powerSwitch;
     ConsoleUnitRecorder recorder;
 };

@@ -163,8 +163,9 @@ QWidget* TConfigDlg::BuildProgramPage() {
     return page;
 }
 
-void TConfigDlg::LoadSettings(const ConfigSettings& settings) {
-    if (QAbstractButton* button = RGProgSpeed->button(settings.BpsMode)) {
+void TConfigDlg::LoadSettings(const TFlashWrConfig& config, const ConfigWindowSettings& window) {
+    loaded_ = config;
+    if (QAbstractButton* button = RGProgSpeed->button(config.BpsMode)) {
         button->setChecked(true);
     } else {
         // An index without an item shows no choice, and comes back as −1.
@@ -173,38 +174,43 @@ void TConfigDlg::LoadSettings(const ConfigSettings& settings) {
             each->setChecked(false);
         RGProgSpeed->setExclusive(true);
     }
-    CBDispDebugInfo->setChecked(settings.fDispDebugInfo != 0);
-    CBDispTxInfo->setChecked(settings.fDispTxInfo != 0);
-    CBDispRecInfo->setChecked(settings.fDispRecInfo != 0);
-    EdFreq->setValue(settings.freq);
-    EdTeibai1->setValue(settings.teibai1);
-    EdTeibai2->setValue(settings.teibai2);
-    EdSpeed->setValue(settings.BPSspeed);
-    EdResTime->setValue(settings.ResWaitTime);
-    CBInit->setChecked(settings.fInit != 0);
-    CBInitScanMode->setChecked(settings.fInitScanMode != 0);
-    CBSelCPU->setCurrentIndex(CpuIndexOfType(settings.fCPUType));
-    CBRomSize->setCurrentIndex(settings.fROMSize);
-    if (settings.fROMSize < 0 || settings.fROMSize >= CBRomSize->count())
+    CBDispDebugInfo->setChecked(window.fDispDebugInfo != 0);
+    CBDispTxInfo->setChecked(window.fDispTxInfo != 0);
+    CBDispRecInfo->setChecked(window.fDispRecInfo != 0);
+    EdFreq->setValue(config.freq);
+    EdTeibai1->setValue(config.teibai1);
+    EdTeibai2->setValue(config.teibai2);
+    EdSpeed->setValue(config.BPSspeed);
+    EdResTime->setValue(window.ResWaitTime);
+    CBInit->setChecked(window.fInit != 0);
+    CBInitScanMode->setChecked(window.fInitScanMode != 0);
+    CBSelCPU->setCurrentIndex(CpuIndexOfType(config.fCPUType));
+    CBRomSize->setCurrentIndex(config.fROMSize);
+    if (config.fROMSize < 0 || config.fROMSize >= CBRomSize->count())
         CBRomSize->setEditText(QString());
 }
 
-ConfigSettings TConfigDlg::TakeSettings() const {
-    ConfigSettings settings;
-    settings.BpsMode = RGProgSpeed->checkedId();
-    settings.fDispDebugInfo = flag(CBDispDebugInfo);
-    settings.fDispTxInfo = flag(CBDispTxInfo);
-    settings.fDispRecInfo = flag(CBDispRecInfo);
-    settings.freq = static_cast<float>(EdFreq->value());
-    settings.teibai1 = TruncatedLowByte(EdTeibai1->value());
-    settings.teibai2 = TruncatedLowByte(EdTeibai2->value());
-    settings.BPSspeed = TruncatedInt32(EdSpeed->value());
-    settings.ResWaitTime = TruncatedInt32(EdResTime->value());
-    settings.fInit = flag(CBInit);
-    settings.fInitScanMode = flag(CBInitScanMode);
-    settings.fCPUType = CpuTypeOfIndex(TypedItemIndex(CBSelCPU));
-    settings.fROMSize = TypedItemIndex(CBRomSize);
-    return settings;
+TFlashWrConfig TConfigDlg::TakeConfig() const {
+    TFlashWrConfig config = loaded_;
+    config.BpsMode = RGProgSpeed->checkedId();
+    config.freq = static_cast<float>(EdFreq->value());
+    config.teibai1 = TruncatedLowByte(EdTeibai1->value());
+    config.teibai2 = TruncatedLowByte(EdTeibai2->value());
+    config.BPSspeed = TruncatedInt32(EdSpeed->value());
+    config.fCPUType = CpuTypeOfIndex(TypedItemIndex(CBSelCPU));
+    config.fROMSize = TypedItemIndex(CBRomSize);
+    return config;
+}
+
+ConfigWindowSettings TConfigDlg::TakeWindowSettings() const {
+    ConfigWindowSettings window;
+    window.fDispDebugInfo = flag(CBDispDebugInfo);
+    window.fDispTxInfo = flag(CBDispTxInfo);
+    window.fDispRecInfo = flag(CBDispRecInfo);
+    window.ResWaitTime = TruncatedInt32(EdResTime->value());
+    window.fInit = flag(CBInit);
+    window.fInitScanMode = flag(CBInitScanMode);
+    return window;
 }
 
 }  // namespace nv7

@@ -13,23 +13,15 @@
 
 namespace nv7 {
 
-// The settings that "環境設定" shows and edits: fields of the settings
-// record and of the main window, by their own names; the record gives the
-// defaults.
-struct ConfigSettings {
-    std::int32_t BpsMode = TFlashWrConfig{}.BpsMode;
+// The settings of "環境設定" that are the main window's own, not the link's;
+// the dialog edits the link's in the settings record itself.
+struct ConfigWindowSettings {
     std::int32_t fDispDebugInfo = 0;
     std::int32_t fDispTxInfo = 0;
     std::int32_t fDispRecInfo = 0;
-    float freq = TFlashWrConfig{}.freq;
-    std::uint8_t teibai1 = TFlashWrConfig{}.teibai1;
-    std::uint8_t teibai2 = TFlashWrConfig{}.teibai2;
-    std::int32_t BPSspeed = TFlashWrConfig{}.BPSspeed;
     std::int32_t ResWaitTime = 1000;
     std::int32_t fInit = 0;
     std::int32_t fInitScanMode = 0;
-    std::int32_t fCPUType = TFlashWrConfig{}.fCPUType;
-    std::int32_t fROMSize = TFlashWrConfig{}.fROMSize;
 };
 
 // The conversions of the dialog, one per kind of field.
@@ -46,8 +38,11 @@ class TConfigDlg : public QDialog {
   public:
     explicit TConfigDlg(QWidget* parent = nullptr);
 
-    void LoadSettings(const ConfigSettings& settings);
-    ConfigSettings TakeSettings() const;
+    void LoadSettings(const TFlashWrConfig& config, const ConfigWindowSettings& window);
+    // The record loaded, with the fields the dialog shows as they stand; the
+    // ones it does not show (the port and its line) as they came.
+    TFlashWrConfig TakeConfig() const;
+    ConfigWindowSettings TakeWindowSettings() const;
 
     QTabWidget* PageControl1;
     QComboBox* CBSelCPU;
@@ -69,6 +64,8 @@ class TConfigDlg : public QDialog {
   private:
     QWidget* BuildCpuPage();
     QWidget* BuildProgramPage();
+
+    TFlashWrConfig loaded_;
 };
 
 // The index of an editable combo box's text among its items, regardless of

@@ -429,7 +429,7 @@ void UpdateSequence::QueryVersion() {
         record_.versionAfter = ShownText(cont_.RomVersion.data());
         ok_ = true;
         if (settings_.fInit) {
-            ok_ = Maintenance(cont_, ui_).RestoreFactoryData(settings_.fInitScanMode);
+            ok_ = Maintenance(cont_, log_).RestoreFactoryData(settings_.fInitScanMode);
             if (!ok_)
                 NoteFailure(FailedStep::FactoryData);
             Log(ok_ ? QStringLiteral("FLASH DATA : OK") : QStringLiteral("FLASH DATA : NG"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "flows/ControllerLog.h"
 #include "flows/FailureClass.h"
 #include "flows/Maintenance.h"
 #include "flows/PowerSwitch.h"
@@ -63,7 +64,7 @@ class UpdateSequence {
     static QString AccessSettingsAdvice(const QString& file);
 
   private:
-    void Log(const QString& text) { ui_.WriteLog(text, true); }
+    void Log(const QString& text) { log_.WriteLog(text, true); }
     void Status(const QString& text) { ui_.SetResultStatus(text); }
     void Wait(std::uint32_t ms) { cont_.Sleep(ms); }
     void PortSpeed(std::int32_t speed) { cont_.CommX1().setBaudRate(speed); }
@@ -97,6 +98,7 @@ class UpdateSequence {
     TFlashWrRXCont& cont_;
     OperatorDisplay& display_;
     UpdateUi& ui_;
+    ControllerLog log_{cont_};
     const UpdateSettings& settings_;
     UpdateRunState& state_;
     PowerSwitch* powerSwitch_ = nullptr;

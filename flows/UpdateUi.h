@@ -13,8 +13,9 @@ namespace nv7 {
 // part under way as a failure of it and goes on to the restore and verdict.
 struct UpdateBrokenOff {};
 
-// The main window's log as the flows write it: a line shows when force is
-// set or the debug display is on.
+// The log as the flows write it: a line shows when force is set or the debug
+// display is on. ControllerLog (flows/ControllerLog.h) is the one the window
+// and the command line give them.
 class LogWriter {
   public:
     virtual ~LogWriter() = default;
@@ -23,9 +24,11 @@ class LogWriter {
 
 // What the update sequence needs of the windows around it, beyond the
 // operator display: the result window, the power-cycle prompt and the sounds.
-// The window and the command line each supply their own.
-class UpdateUi : public LogWriter {
+// The window and the command line each supply their own; the log is the
+// controller's (ControllerLog).
+class UpdateUi {
   public:
+    virtual ~UpdateUi() = default;
     // Processes pending window messages once.
     virtual void ProcessMessages() = 0;
     // Creates the result window owned by the main window and shows it

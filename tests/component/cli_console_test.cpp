@@ -257,7 +257,7 @@ struct ConsoleRun {
     explicit ConsoleRun(bool assumeYes, std::function<std::optional<QString>()> reader)
         : transcript(false),
           rw(consoleSetup()),
-          ui(*rw.cont, transcript.console, *pump, assumeYes, std::move(reader)) {
+          ui(transcript.console, *pump, assumeYes, std::move(reader)) {
         rw.cont->SetMemo(&transcript.console);
     }
     RwSetup consoleSetup() {

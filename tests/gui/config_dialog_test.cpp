@@ -10,8 +10,19 @@
 
 namespace {
 
-using nv7::ConfigSettings;
+using nv7::ConfigWindowSettings;
 using nv7::TConfigDlg;
+using nv7::TFlashWrConfig;
+
+// What the dialog gives back: the settings record and the window's own.
+struct Taken {
+    TFlashWrConfig config;
+    ConfigWindowSettings window;
+};
+
+Taken take(const TConfigDlg& dialog) {
+    return {dialog.TakeConfig(), dialog.TakeWindowSettings()};
+}
 
 void typeInto(QWidget* edit, const QString& text) {
     auto* line = edit->findChild<QLineEdit*>();
@@ -25,7 +36,7 @@ void typeIntoCombo(QComboBox* box, const QString& text) {
     QTest::keyClicks(box->lineEdit(), text);
 }
 
-using Getter = double (*)(const ConfigSettings&);
+using Getter = double (*)(const Taken&);
 
 struct TakeBackCase {
     const char* control;
@@ -34,26 +45,26 @@ struct TakeBackCase {
     double expected;
 };
 
-double teibai1(const ConfigSettings& s) {
-    return s.teibai1;
+double teibai1(const Taken& s) {
+    return s.config.teibai1;
 }
-double teibai2(const ConfigSettings& s) {
-    return s.teibai2;
+double teibai2(const Taken& s) {
+    return s.config.teibai2;
 }
-double speed(const ConfigSettings& s) {
-    return s.BPSspeed;
+double speed(const Taken& s) {
+    return s.config.BPSspeed;
 }
-double resTime(const ConfigSettings& s) {
-    return s.ResWaitTime;
+double resTime(const Taken& s) {
+    return s.window.ResWaitTime;
 }
-double freq(const ConfigSettings& s) {
-    return s.freq;
+double freq(const Taken& s) {
+    return s.config.freq;
 }
-double cpu(const ConfigSettings& s) {
-    return s.fCPUType;
+double cpu(const Taken& s) {
+    return s.config.fCPUType;
 }
-double romSize(const ConfigSettings& s) {
-    return s.fROMSize;
+double romSize(const Taken& s) {
+    return s.config.fROMSize;
 }
 
 class TakeBackTest : public ::testing::TestWithParam<TakeBackCase> {};
@@ -61,14 +72,14 @@ class TakeBackTest : public ::testing::TestWithParam<TakeBackCase> {};
 TEST_P(TakeBackTest, ConvertsTheTypedValue) {
     const TakeBackCase& c = GetParam();
     TConfigDlg dialog;
-    dialog.LoadSettings(ConfigSettings{});
+    dialog.LoadSettings(TFlashWrConfig{}, ConfigWindowSettings{});
     QWidget* control = dialog.findChild<QWidget*>(QLatin1String(c.control));
     ASSERT_NE(control, nullptr) << c.control;
     if (auto* box = qobject_cast<QComboBox*>(control))
         typeIntoCombo(box, QString::fromUtf8(c.typed));
     else
         typeInto(control, QString::fromUtf8(c.typed));
-    EXPECT_EQ(c.field(dialog.TakeSettings()), c.expected) << c.control << " = " << c.typed;
+    EXPECT_EQ(c.field(take(dialog)), c.expected) << c.control << " = " << c.typed;
 }
 
 constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -109,12 +120,12 @@ struct CpuShowCase {
 class CpuShowTest : public ::testing::TestWithParam<CpuShowCase> {};
 
 TEST_P(CpuShowTest, ShowsTheItemAndGivesTheTypeBack) {
-    ConfigSettings settings;
-    settings.fCPUType = GetParam().type;
+    TFlashWrConfig config;
+    config.fCPUType = GetParam().type;
     TConfigDlg dialog;
-    dialog.LoadSettings(settings);
+    dialog.LoadSettings(config, ConfigWindowSettings{});
     EXPECT_EQ(dialog.CBSelCPU->currentText(), QString::fromLatin1(GetParam().shown));
-    EXPECT_EQ(dialog.TakeSettings().fCPUType, GetParam().back);
+    EXPECT_EQ(dialog.TakeConfig().fCPUType, GetParam().back);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CpuShowTest,
@@ -130,12 +141,12 @@ struct RomShowCase {
 class RomShowTest : public ::testing::TestWithParam<RomShowCase> {};
 
 TEST_P(RomShowTest, ShowsTheCodeAsItemIndex) {
-    ConfigSettings settings;
-    settings.fROMSize = GetParam().code;
+    TFlashWrConfig config;
+    config.fROMSize = GetParam().code;
     TConfigDlg dialog;
-    dialog.LoadSettings(settings);
+    dialog.LoadSettings(config, ConfigWindowSettings{});
     EXPECT_EQ(dialog.CBRomSize->currentText(), QString::fromLatin1(GetParam().shown));
-    EXPECT_EQ(dialog.TakeSettings().fROMSize, GetParam().shown[0] ? GetParam().code : -1);
+    EXPECT_EQ(dialog.TakeConfig().fROMSize, GetParam().shown[0] ? GetParam().code : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RomShowTest,
@@ -146,83 +157,95 @@ INSTANTIATE_TEST_SUITE_P(Table, RomShowTest,
 
 struct SwitchCase {
     const char* control;
-    std::int32_t ConfigSettings::*field;
+    std::int32_t ConfigWindowSettings::*field;
 };
 
 class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchTest, TickedWhenNonZeroAndBackAsOneOrZero) {
     for (const std::int32_t value : {0, 1, 7, -3}) {
-        ConfigSettings settings;
-        settings.*(GetParam().field) = value;
+        ConfigWindowSettings window;
+        window.*(GetParam().field) = value;
         TConfigDlg dialog;
-        dialog.LoadSettings(settings);
+        dialog.LoadSettings(TFlashWrConfig{}, window);
         auto* box = dialog.findChild<QCheckBox*>(QLatin1String(GetParam().control));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->isChecked(), value != 0) << GetParam().control << " " << value;
-        EXPECT_EQ(dialog.TakeSettings().*(GetParam().field), value != 0 ? 1 : 0);
+        EXPECT_EQ(dialog.TakeWindowSettings().*(GetParam().field), value != 0 ? 1 : 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SwitchTest,
-    ::testing::Values(SwitchCase{"CBDispDebugInfo", &ConfigSettings::fDispDebugInfo},
-                      SwitchCase{"CBDispTxInfo", &ConfigSettings::fDispTxInfo},
-                      SwitchCase{"CBDispRecInfo", &ConfigSettings::fDispRecInfo},
-                      SwitchCase{"CBInit", &ConfigSettings::fInit},
-                      SwitchCase{"CBInitScanMode", &ConfigSettings::fInitScanMode}));
+    ::testing::Values(SwitchCase{"CBDispDebugInfo", &ConfigWindowSettings::fDispDebugInfo},
+                      SwitchCase{"CBDispTxInfo", &ConfigWindowSettings::fDispTxInfo},
+                      SwitchCase{"CBDispRecInfo", &ConfigWindowSettings::fDispRecInfo},
+                      SwitchCase{"CBInit", &ConfigWindowSettings::fInit},
+                      SwitchCase{"CBInitScanMode", &ConfigWindowSettings::fInitScanMode}));
 
 TEST(ConfigDialogTest, SpeedGroupIndexBothWays) {
     const QStringList texts = {"9600bps", "19.2kbps", "38.4kbps", "56.7kbps", "115.2kbps"};
     for (int index = 0; index < texts.size(); ++index) {
-        ConfigSettings settings;
-        settings.BpsMode = index;
+        TFlashWrConfig config;
+        config.BpsMode = index;
         TConfigDlg dialog;
-        dialog.LoadSettings(settings);
+        dialog.LoadSettings(config, ConfigWindowSettings{});
         ASSERT_NE(dialog.RGProgSpeed->checkedButton(), nullptr);
         EXPECT_EQ(dialog.RGProgSpeed->checkedButton()->text(), texts[index]);
-        EXPECT_EQ(dialog.TakeSettings().BpsMode, index);
+        EXPECT_EQ(dialog.TakeConfig().BpsMode, index);
     }
-    ConfigSettings outside;
+    TFlashWrConfig outside;
     outside.BpsMode = 9;
     TConfigDlg dialog;
-    dialog.LoadSettings(outside);
+    dialog.LoadSettings(outside, ConfigWindowSettings{});
     EXPECT_EQ(dialog.RGProgSpeed->checkedButton(), nullptr);
-    EXPECT_EQ(dialog.TakeSettings().BpsMode, -1);
+    EXPECT_EQ(dialog.TakeConfig().BpsMode, -1);
 }
 
+// Every field of the record comes back as it went in, the ones the dialog
+// does not show (the port and its line) included.
 TEST(ConfigDialogTest, UntouchedDialogGivesEverySettingBack) {
-    ConfigSettings settings;
-    settings.BpsMode = 3;
-    settings.fDispTxInfo = 1;
-    settings.freq = 13.555f;  // more decimals than the field shows
-    settings.teibai1 = 8;
-    settings.teibai2 = 4;
-    settings.BPSspeed = 115200;
-    settings.ResWaitTime = 2500;
-    settings.fInit = 1;
-    settings.fCPUType = 7;
-    settings.fROMSize = 14;
+    TFlashWrConfig config;
+    config.Port = 9;
+    config.BaudRate = 115200;
+    config.ParityBits = 2;
+    config.FlowCont = 1;
+    config.BpsMode = 3;
+    config.freq = 13.555f;  // more decimals than the field shows
+    config.teibai1 = 8;
+    config.teibai2 = 4;
+    config.BPSspeed = 115200;
+    config.fCPUType = 7;
+    config.fROMSize = 14;
+    ConfigWindowSettings window;
+    window.fDispTxInfo = 1;
+    window.ResWaitTime = 2500;
+    window.fInit = 1;
     TConfigDlg dialog;
-    dialog.LoadSettings(settings);
-    const ConfigSettings back = dialog.TakeSettings();
-    EXPECT_EQ(back.BpsMode, 3);
-    EXPECT_EQ(back.fDispDebugInfo, 0);
-    EXPECT_EQ(back.fDispTxInfo, 1);
-    EXPECT_EQ(back.freq, 13.555f);
-    EXPECT_EQ(back.teibai1, 8);
-    EXPECT_EQ(back.teibai2, 4);
-    EXPECT_EQ(back.BPSspeed, 115200);
-    EXPECT_EQ(back.ResWaitTime, 2500);
-    EXPECT_EQ(back.fInit, 1);
-    EXPECT_EQ(back.fInitScanMode, 0);
-    EXPECT_EQ(back.fCPUType, 7);
-    EXPECT_EQ(back.fROMSize, 14);
+    dialog.LoadSettings(config, window);
+    const Taken back = take(dialog);
+    EXPECT_EQ(back.config.Port, 9);
+    EXPECT_EQ(back.config.BaudRate, 115200);
+    EXPECT_EQ(back.config.ParityBits, 2);
+    EXPECT_EQ(back.config.FlowCont, 1);
+    EXPECT_EQ(back.config.BpsMode, 3);
+    EXPECT_EQ(back.config.freq, 13.555f);
+    EXPECT_EQ(back.config.teibai1, 8);
+    EXPECT_EQ(back.config.teibai2, 4);
+    EXPECT_EQ(back.config.BPSspeed, 115200);
+    EXPECT_EQ(back.config.fCPUType, 7);
+    EXPECT_EQ(back.config.fROMSize, 14);
+    EXPECT_EQ(back.window.fDispDebugInfo, 0);
+    EXPECT_EQ(back.window.fDispTxInfo, 1);
+    EXPECT_EQ(back.window.fDispRecInfo, 0);
+    EXPECT_EQ(back.window.ResWaitTime, 2500);
+    EXPECT_EQ(back.window.fInit, 1);
+    EXPECT_EQ(back.window.fInitScanMode, 0);
 }
 
 TEST(ConfigDialogTest, TextsAndFormats) {
     TConfigDlg dialog;
-    dialog.LoadSettings(ConfigSettings{});
+    dialog.LoadSettings(TFlashWrConfig{}, ConfigWindowSettings{});
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("環境設定"));
     EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
     EXPECT_EQ(dialog.PageControl1->tabText(0), QStringLiteral("マイコン設定"));
@@ -237,10 +260,10 @@ TEST(ConfigDialogTest, TextsAndFormats) {
 
 TEST(ConfigDialogTest, UpDownArrowsStepTheValue) {
     TConfigDlg dialog;
-    dialog.LoadSettings(ConfigSettings{});
+    dialog.LoadSettings(TFlashWrConfig{}, ConfigWindowSettings{});
     dialog.EdTeibai1->stepBy(2);
     dialog.EdFreq->stepBy(-1);
-    const ConfigSettings back = dialog.TakeSettings();
+    const TFlashWrConfig back = dialog.TakeConfig();
     EXPECT_EQ(back.teibai1, 6);
     EXPECT_EQ(back.freq, 13.55f);
 }
@@ -248,6 +271,8 @@ TEST(ConfigDialogTest, UpDownArrowsStepTheValue) {
 TEST(ConfigCommandTest, OkTakesTheSettingsIntoWindowAndController) {
     nv7test::TestWindow window;
     auto& form = *window.form;
+    // A port the dialog does not show stays the window's, and the controller's.
+    form.FlashWrConfig.Port = 9;
     nv7test::OnNextModal<TConfigDlg>([](TConfigDlg* dialog) {
         typeInto(dialog->EdTeibai1, QStringLiteral("300"));
         typeInto(dialog->EdResTime, QStringLiteral("2000.5"));
@@ -259,8 +284,10 @@ TEST(ConfigCommandTest, OkTakesTheSettingsIntoWindowAndController) {
     EXPECT_EQ(form.FlashWrConfig.teibai1, 44);
     EXPECT_EQ(form.ResWaitTime, 2000);
     EXPECT_EQ(form.FlashWrConfig.fCPUType, 6);
-    EXPECT_EQ(form.CurrentConfigSettings().fDispDebugInfo, 1);
+    EXPECT_EQ(form.FlashWrConfig.Port, 9);
+    EXPECT_EQ(form.CurrentWindowSettings().fDispDebugInfo, 1);
     nv7::TFlashWrRXCont& link = *form.Controller();
+    EXPECT_EQ(link.FlashWrConfig.Port, 9);
     EXPECT_EQ(link.FlashWrConfig.teibai1, 44);
     EXPECT_EQ(link.FlashWrConfig.fCPUType, 6);
     EXPECT_TRUE(link.fDispDebugInfo);
@@ -275,14 +302,14 @@ TEST(ConfigCommandTest, OkTakesTheSettingsIntoWindowAndController) {
 TEST(ConfigCommandTest, CancelChangesNothing) {
     nv7test::TestWindow window;
     auto& form = *window.form;
-    const auto before = form.CurrentConfigSettings();
+    const std::uint8_t windowRatio = form.FlashWrConfig.teibai1;
     const std::uint8_t controllerRatio = form.Controller()->FlashWrConfig.teibai1;
     nv7test::OnNextModal<TConfigDlg>([](TConfigDlg* dialog) {
         typeInto(dialog->EdTeibai1, QStringLiteral("9"));
         QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
     });
     form.MnSetConfigClick();
-    EXPECT_EQ(form.FlashWrConfig.teibai1, before.teibai1);
+    EXPECT_EQ(form.FlashWrConfig.teibai1, windowRatio);
     EXPECT_EQ(form.Controller()->FlashWrConfig.teibai1, controllerRatio);
 }
 

@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     save(&check, QStringLiteral("port_check"));
 
     nv7::TConfigDlg config(&form);
-    config.LoadSettings(form.CurrentConfigSettings());
+    config.LoadSettings(form.FlashWrConfig, form.CurrentWindowSettings());
     save(&config, QStringLiteral("settings_cpu"));
     config.PageControl1->setCurrentIndex(1);
     save(&config, QStringLiteral("settings_program"));

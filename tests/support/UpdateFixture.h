@@ -14,14 +14,9 @@
 
 namespace nv7test {
 
+// The update's log lines are read from the controller's own sink, the memo.
 class RecordingUpdateUi : public nv7::UpdateUi {
   public:
-    explicit RecordingUpdateUi(RecordingMemo& memo) : memo_(memo) {}
-
-    void WriteLog(const QString& text, bool force) override {
-        if (force)
-            memo_.appendLine(text);
-    }
     void ProcessMessages() override {
         if (pump)
             pump->processMessages();
@@ -43,9 +38,6 @@ class RecordingUpdateUi : public nv7::UpdateUi {
     std::function<void()> onPowerCycle;
     QStringList statuses, notes, verdicts, sounds;
     int resultWindows = 0, closedResultWindows = 0, confirmations = 0, powerCyclePrompts = 0;
-
-  private:
-    RecordingMemo& memo_;
 };
 
 // The log of a good update in normal mode, line for line, as the operator
@@ -94,7 +86,7 @@ class SimulatedRw {
     RecordingMemo memo;
     RecordingMessageBox box;
     RecordingDisplay display;
-    RecordingUpdateUi ui{memo};
+    RecordingUpdateUi ui;
     nv7::UpdateSettings settings;
     nv7::UpdateRunState state;
     SimLinkPort* port = nullptr;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "flows/ControllerLog.h"
 #include "link/FlashWrRx1.h"
 #include "link/ReceiveRing.h"
 #include "link/RwFrame.h"
@@ -201,6 +202,16 @@ TEST_F(Transport, AddLogWritesOnlyForcedLinesWithoutDebugDisplay) {
     cont->AddLog(QStringLiteral("shown"), true);
     cont->fDispDebugInfo = true;
     cont->AddLog(QStringLiteral("debug"));
+    EXPECT_EQ(memo.lines, (QStringList{QStringLiteral("shown"), QStringLiteral("debug")}));
+}
+
+// The flows' log is the controller's: the same rule into the same memo.
+TEST_F(Transport, ControllerLogKeepsTheSinksRule) {
+    nv7::ControllerLog log(*cont);
+    log.WriteLog(QStringLiteral("hidden"), false);
+    log.WriteLog(QStringLiteral("shown"), true);
+    cont->fDispDebugInfo = true;
+    log.WriteLog(QStringLiteral("debug"), false);
     EXPECT_EQ(memo.lines, (QStringList{QStringLiteral("shown"), QStringLiteral("debug")}));
 }
 
