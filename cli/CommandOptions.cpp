@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "cli/ConsoleServices.h"
 #include "cli/ExitCodes.h"
 #include "cli/LinkSession.h"
 #include "link/CpuTable.h"
+#include "link/FlashWrConfig.h"
 #include "link/LinkSpeeds.h"
 #include "platform/PortNames.h"
 
@@ -94,13 +96,89 @@ QString cpuOptionError() {
            nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "));
 }
 
+namespace {
+
+// "9600, 19200 (default), 38400 or 115200": the speeds in the order given.
+QString speedSentence(const std::vector<std::int32_t>& speeds, const QString& lastSeparator,
+                      std::int32_t defaultSpeed = 0) {
+    QString text;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == speeds.size() ? lastSeparator : QStringLiteral(", ");
+        text += QString::number(speeds[i]);
+        if (speeds[i] == defaultSpeed)
+            text += QStringLiteral(" (default)");
+    }
+    return text;
+}
+
+template <typename Rows>
+std::vector<std::int32_t> speedsOf(const Rows& rows) {
+    std::vector<std::int32_t> speeds;
+    for (const auto& row : rows)
+        speeds.push_back(row.bitsPerSecond);
+    return speeds;
+}
+
+// An option's help line that has grown past the terminal's 80 columns goes on
+// under the help texts' column, broken at blanks.
+constexpr int kUsageWidth = 80;
+constexpr int kHelpColumn = 17;
+
+QString wrapOptionLine(const QString& line) {
+    QString wrapped;
+    QString current;
+    const QStringList words = line.split(QLatin1Char(' '));
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (!current.trimmed().isEmpty() && !word.isEmpty() &&
+            current.size() + word.size() > kUsageWidth) {
+            while (current.endsWith(QLatin1Char(' ')))
+                current.chop(1);
+            wrapped += current + QLatin1Char('\n');
+            current = QString(kHelpColumn, QLatin1Char(' '));
+        }
+        current += word;
+        if (i + 1 < words.size())
+            current += QLatin1Char(' ');
+    }
+    return wrapped + current;
+}
+
+}  // namespace
+
 QString usageText(const char* usage) {
-    return QString::fromUtf8(usage)
-        .replace(QLatin1String("{cpu-choices}"),
-                 nv7::CpuNameList(QStringLiteral("|"), QStringLiteral("|")))
-        .replace(QLatin1String("{cpu-names}"),
-                 nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "),
-                                  QStringLiteral(" (default)")));
+    const std::vector<std::pair<QLatin1String, QString>> tables{
+        {QLatin1String("{cpu-choices}"),
+         nv7::CpuNameList(QStringLiteral("|"), QStringLiteral("|"))},
+        {QLatin1String("{cpu-names}"),
+         nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "),
+                          QStringLiteral(" (default)"))},
+        {QLatin1String("{one-port-speeds}"),
+         speedSentence(nv7::ProbeOrder(nv7::SpeedSearch::OnePort), QStringLiteral(" and "))},
+        {QLatin1String("{all-ports-speeds}"),
+         speedSentence(nv7::ProbeOrder(nv7::SpeedSearch::AllPorts), QStringLiteral(" and "))},
+        {QLatin1String("{link-speeds}"),
+         speedSentence(speedsOf(nv7::kLinkSpeeds), QStringLiteral(", "),
+                       nv7::TFlashWrConfig{}.BaudRate)},
+        {QLatin1String("{boot-bit-rates}"),
+         speedSentence(speedsOf(nv7::kBootBitRates), QStringLiteral(" or "),
+                       nv7::TFlashWrConfig{}.BPSspeed)},
+    };
+    QStringList lines = QString::fromUtf8(usage).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        bool filled = false;
+        for (const auto& [placeholder, text] : tables) {
+            if (line.contains(placeholder)) {
+                line.replace(placeholder, text);
+                filled = true;
+            }
+        }
+        // Only an option's line is wrapped: the synopsis keeps its own layout.
+        if (filled && line.startsWith(QLatin1String("  -")) && line.size() > kUsageWidth)
+            line = wrapOptionLine(line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 int outputOnPortError(const QString& option, const QString& path, const QStringList& portsInUse) {

@@ -64,4 +64,41 @@ TEST(CliOptions, UsageAndErrorsNameTheTablesChoices) {
               QStringLiteral("--boot-speed must be 9600, 19200, 38400, 57600 or 115200"));
 }
 
+// The speeds in the help texts come from the speed table: each search's order,
+// the defaults marked. A help line that the list makes longer than 80 columns
+// goes on under the help column; the synopsis and lines without a list keep
+// their own layout.
+TEST(CliOptions, UsageNamesTheSpeedTablesAndWrapsOnlyTheLinesItFilled) {
+    const std::string longPlain = "  --x  " + std::string(90, 'x');
+    const std::string longSynopsis = "usage: tool [--cpu {cpu-choices}] " + std::string(60, 'y');
+    struct Case {
+        std::string usage;
+        QString shown;
+    } cases[] = {
+        {"  --port  at {one-port-speeds} bit/s",
+         "  --port  at 19200, 115200, 38400 and 9600 bit/s"},
+        {"  --all  at {all-ports-speeds} bit/s", "  --all  at 9600, 19200, 38400 and 115200 bit/s"},
+        {"  --speed BPS  speed {link-speeds}",
+         "  --speed BPS  speed 9600, 19200 (default), 38400, 115200"},
+        {"  --boot-speed BPS  boot-mode bit rate for erasing and writing: {boot-bit-rates}; the "
+         "R/W "
+         "link keeps its speed",
+         "  --boot-speed BPS  boot-mode bit rate for erasing and writing: 9600, 19200\n"
+         "                 (default), 38400, 57600 or 115200; the R/W link keeps its speed"},
+        {longPlain, QString::fromStdString(longPlain)},
+        {longSynopsis,
+         QString::fromStdString(longSynopsis)
+             .replace(QStringLiteral("{cpu-choices}"), QStringLiteral("rx231|rx630|rx63t"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.usage);
+        const QString shown = nv7cli::usageText(c.usage.c_str());
+        EXPECT_EQ(shown, c.shown);
+        for (const QString& line : shown.split(QLatin1Char('\n'))) {
+            if (c.usage.find('{') != std::string::npos && c.usage.rfind("  -", 0) == 0)
+                EXPECT_LE(line.size(), 80) << line.toStdString();
+        }
+    }
+}
+
 }  // namespace
