@@ -374,8 +374,8 @@ TEST(AccessSettings, TheManualSnippetIsValid) {
     ASSERT_GE(start, 0);
     const int end = text.indexOf("```", start + 7);
     ASSERT_GT(end, start);
-    const auto s =
-        nv7::parseAccessSettings(text.mid(start + 7, end - start - 7), QStringLiteral("installing.md"));
+    const auto s = nv7::parseAccessSettings(text.mid(start + 7, end - start - 7),
+                                            QStringLiteral("installing.md"));
     EXPECT_TRUE(s.complete()) << s.problem.toStdString();
 }
 
