@@ -98,28 +98,6 @@ QString cpuOptionError() {
 
 namespace {
 
-// "9600, 19200 (default), 38400 or 115200": the speeds in the order given.
-QString speedSentence(const std::vector<std::int32_t>& speeds, const QString& lastSeparator,
-                      std::int32_t defaultSpeed = 0) {
-    QString text;
-    for (std::size_t i = 0; i < speeds.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == speeds.size() ? lastSeparator : QStringLiteral(", ");
-        text += QString::number(speeds[i]);
-        if (speeds[i] == defaultSpeed)
-            text += QStringLiteral(" (default)");
-    }
-    return text;
-}
-
-template <typename Rows>
-std::vector<std::int32_t> speedsOf(const Rows& rows) {
-    std::vector<std::int32_t> speeds;
-    for (const auto& row : rows)
-        speeds.push_back(row.bitsPerSecond);
-    return speeds;
-}
-
 // An option's help line that has grown past the terminal's 80 columns goes on
 // under the help texts' column, broken at blanks.
 constexpr int kUsageWidth = 80;
@@ -155,15 +133,15 @@ QString usageText(const char* usage) {
          nv7::CpuNameList(QStringLiteral(", "), QStringLiteral(" or "),
                           QStringLiteral(" (default)"))},
         {QLatin1String("{one-port-speeds}"),
-         speedSentence(nv7::ProbeOrder(nv7::SpeedSearch::OnePort), QStringLiteral(" and "))},
+         nv7::SpeedSentence(nv7::ProbeOrder(nv7::SpeedSearch::OnePort), QStringLiteral(" and "))},
         {QLatin1String("{all-ports-speeds}"),
-         speedSentence(nv7::ProbeOrder(nv7::SpeedSearch::AllPorts), QStringLiteral(" and "))},
+         nv7::SpeedSentence(nv7::ProbeOrder(nv7::SpeedSearch::AllPorts), QStringLiteral(" and "))},
         {QLatin1String("{link-speeds}"),
-         speedSentence(speedsOf(nv7::kLinkSpeeds), QStringLiteral(", "),
-                       nv7::TFlashWrConfig{}.BaudRate)},
+         nv7::SpeedSentence(nv7::LinkSpeedValues(), QStringLiteral(", "),
+                            nv7::TFlashWrConfig{}.BaudRate)},
         {QLatin1String("{boot-bit-rates}"),
-         speedSentence(speedsOf(nv7::kBootBitRates), QStringLiteral(" or "),
-                       nv7::TFlashWrConfig{}.BPSspeed)},
+         nv7::SpeedSentence(nv7::BootBitRateValues(), QStringLiteral(" or "),
+                            nv7::TFlashWrConfig{}.BPSspeed)},
     };
     QStringList lines = QString::fromUtf8(usage).split(QLatin1Char('\n'));
     for (QString& line : lines) {

@@ -7,14 +7,11 @@ namespace nv7 {
 namespace {
 
 template <typename Rows>
-QString sentence(const Rows& rows) {
-    QString text;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == rows.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
-        text += QString::number(rows[i].bitsPerSecond);
-    }
-    return text;
+std::vector<std::int32_t> valuesOf(const Rows& rows) {
+    std::vector<std::int32_t> speeds;
+    for (const auto& row : rows)
+        speeds.push_back(row.bitsPerSecond);
+    return speeds;
 }
 
 template <typename Rows>
@@ -77,12 +74,33 @@ QStringList BootBitRateCaptions() {
     return captions(kBootBitRates);
 }
 
+std::vector<std::int32_t> LinkSpeedValues() {
+    return valuesOf(kLinkSpeeds);
+}
+
+std::vector<std::int32_t> BootBitRateValues() {
+    return valuesOf(kBootBitRates);
+}
+
+QString SpeedSentence(const std::vector<std::int32_t>& speeds, const QString& lastSeparator,
+                      std::int32_t defaultSpeed) {
+    QString text;
+    for (std::size_t i = 0; i < speeds.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == speeds.size() ? lastSeparator : QStringLiteral(", ");
+        text += QString::number(speeds[i]);
+        if (speeds[i] == defaultSpeed)
+            text += QStringLiteral(" (default)");
+    }
+    return text;
+}
+
 QString LinkSpeedList() {
-    return sentence(kLinkSpeeds);
+    return SpeedSentence(LinkSpeedValues(), QStringLiteral(" or "));
 }
 
 QString BootBitRateList() {
-    return sentence(kBootBitRates);
+    return SpeedSentence(BootBitRateValues(), QStringLiteral(" or "));
 }
 
 }  // namespace nv7

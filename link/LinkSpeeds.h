@@ -53,6 +53,14 @@ std::vector<std::int32_t> ProbeOrder(SpeedSearch search);
 QStringList LinkSpeedCaptions();
 QStringList BootBitRateCaptions();
 
+// The speeds of each table, in its order.
+std::vector<std::int32_t> LinkSpeedValues();
+std::vector<std::int32_t> BootBitRateValues();
+// Speeds as a sentence in the order given: lastSeparator before the last
+// one, and defaultSpeed, when among them, marked: "9600, 19200 (default),
+// 38400 or 115200".
+QString SpeedSentence(const std::vector<std::int32_t>& speeds, const QString& lastSeparator,
+                      std::int32_t defaultSpeed = 0);
 // The speeds as a sentence: "9600, 19200, 38400 or 115200".
 QString LinkSpeedList();
 QString BootBitRateList();
